@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds glsketch if needed and starts it. Arguments go to the toolkit
+# (for example -display :1 or -geometry 800x600).
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/deps.sh
+need_packages $BUILD_PACKAGES
+build_tree build >/dev/null
+if [ -z "${DISPLAY:-}" ] && ! printf '%s\n' "$@" | grep -qx -- '-display'; then
+    echo "glsketch needs an X display: start it from a desktop session, or under xvfb-run." >&2
+    exit 1
+fi
+exec build/glsketch "$@"
