@@ -16,8 +16,7 @@ constexpr const char* WINDOW_TITLE = "OpenGL Sample  -- Quenlow";
 
 }  // namespace
 
-void initialize()
-{
+void initialize() {
     glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB);
     glutInitWindowSize(WINDOW_WIDTH, WINDOW_HEIGHT);
     glutInitWindowPosition(WINDOW_LEFT, WINDOW_TOP);
@@ -29,8 +28,7 @@ void initialize()
     initializeDrawingState();
 }
 
-void onReshape(int width, int height)
-{
+void onReshape(int width, int height) {
     windowHeight = height;  // placement needs it to turn the mouse's y over
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
@@ -41,8 +39,7 @@ void onReshape(int width, int height)
     glLoadIdentity();
 }
 
-void onDisplay()
-{
+void onDisplay() {
     glClear(GL_COLOR_BUFFER_BIT);
     if (shapeCount > 0) drawShapes();
     glFlush();  // single-buffered: there is no buffer to swap

@@ -16,8 +16,7 @@
 #include "commands/commands.h"
 #include "model/placement.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     glutInit(&argc, argv);  // GLUT takes its own options; glsketch has none
     initialize();
     glutMouseFunc(onMouse);

@@ -5,8 +5,7 @@
 
 #include "model/drawing_state.h"
 
-void buildMenus()
-{
+void buildMenus() {
     const int colorMenu = glutCreateMenu(onMenu);
     glutAddMenuEntry("Red", MENU_RED);
     glutAddMenuEntry("Green", MENU_GREEN);
@@ -28,8 +27,7 @@ void buildMenus()
 
 namespace {
 
-void setPen(float red, float green, float blue)
-{
+void setPen(float red, float green, float blue) {
     penRed = red;
     penGreen = green;
     penBlue = blue;
@@ -37,8 +35,7 @@ void setPen(float red, float green, float blue)
 
 }  // namespace
 
-void onMenu(int value)
-{
+void onMenu(int value) {
     // Pen changes affect only shapes placed later, so they need no redraw.
     switch (value) {
     case MENU_RED: setPen(1.0f, 0.0f, 0.0f); break;
@@ -60,8 +57,7 @@ void onMenu(int value)
     }
 }
 
-void onKeyboard(unsigned char key, int /*x*/, int /*y*/)
-{
+void onKeyboard(unsigned char key, int /*x*/, int /*y*/) {
     if (key == 'I') {
         circleSegments += CIRCLE_SEGMENTS_STEP;
         if (circleSegments >= CIRCLE_SEGMENTS_MAX) circleSegments = CIRCLE_SEGMENTS_MAX;

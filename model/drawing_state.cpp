@@ -9,8 +9,7 @@ float penBlue = 0.0f;
 std::int32_t circleSegments = CIRCLE_SEGMENTS_START;
 std::int32_t windowHeight = 0;
 
-void initializeDrawingState()
-{
+void initializeDrawingState() {
     // An unfilled slot has kind 0 and an impossible centre; it is never shown.
     for (ShapeRecord& slot : shapes) {
         slot = ShapeRecord{0, 0.0f, 0.0f, 0.0f, -1, -1, 0.0f};

@@ -6,16 +6,14 @@
 
 std::uint32_t randomState = 1;
 
-int nextRandom()
-{
+int nextRandom() {
     // The classic linear congruential generator; unsigned arithmetic wraps
     // modulo 2^32 by definition.
     randomState = randomState * 214013u + 2531011u;
     return static_cast<int>((randomState >> 16) & 0x7FFFu);
 }
 
-void onMouse(int button, int state, int x, int y)
-{
+void onMouse(int button, int state, int x, int y) {
     if (button != GLUT_LEFT_BUTTON || state != GLUT_DOWN) return;
 
     // A full table starts over: the new shape is the only one shown, and the

@@ -11,8 +11,7 @@ constexpr double PI = 3.14159265358979;
 constexpr double TWO_PI = 6.28318530717958;
 
 // Sides of a closed outline; circles follow the canvas-wide smoothness.
-std::int32_t sidesOf(ShapeKind kind)
-{
+std::int32_t sidesOf(ShapeKind kind) {
     switch (kind) {
     case SHAPE_SQUARE: return 4;
     case SHAPE_PENTAGON: return 5;
@@ -23,8 +22,7 @@ std::int32_t sidesOf(ShapeKind kind)
 
 }  // namespace
 
-void drawShapes()
-{
+void drawShapes() {
     for (std::int32_t i = 0; i < shapeCount; ++i) {
         const ShapeRecord& shape = shapes[i];
         glColor3f(shape.red, shape.green, shape.blue);
@@ -36,8 +34,7 @@ void drawShapes()
     }
 }
 
-void drawLineShape(std::int32_t i)
-{
+void drawLineShape(std::int32_t i) {
     const ShapeRecord& shape = shapes[i];
     const double a = shape.angle;
     const float cx = static_cast<float>(shape.x);
@@ -52,8 +49,7 @@ void drawLineShape(std::int32_t i)
     glEnd();
 }
 
-void drawPolygonShape(std::int32_t i)
-{
+void drawPolygonShape(std::int32_t i) {
     const ShapeRecord& shape = shapes[i];
     const std::int32_t n = sidesOf(shape.kind);
     const float step = static_cast<float>(TWO_PI / n);

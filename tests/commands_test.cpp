@@ -4,8 +4,7 @@
 
 using CommandsTest = ProgramTest;
 
-TEST_F(CommandsTest, MenusHaveTheirEntriesInOrderAndTheMainOneIsOnTheRightButton)
-{
+TEST_F(CommandsTest, MenusHaveTheirEntriesInOrderAndTheMainOneIsOnTheRightButton) {
     buildMenus();
 
     ASSERT_EQ(recorder::menus.size(), 2u);
@@ -21,7 +20,8 @@ TEST_F(CommandsTest, MenusHaveTheirEntriesInOrderAndTheMainOneIsOnTheRightButton
     };
     auto entries = [](const recorder::Menu& menu) {
         std::vector<Entry> result;
-        for (const auto& e : menu.entries) result.push_back({e.label, e.value, e.isSubMenu});
+        for (const auto& e : menu.entries)
+            result.push_back({e.label, e.value, e.isSubMenu});
         return result;
     };
     auto expectEntries = [](const std::vector<Entry>& actual, const std::vector<Entry>& expected) {
@@ -33,8 +33,9 @@ TEST_F(CommandsTest, MenusHaveTheirEntriesInOrderAndTheMainOneIsOnTheRightButton
             EXPECT_EQ(actual[k].isSubMenu, expected[k].isSubMenu);
         }
     };
-    expectEntries(entries(colour),
-                  {{"Red", 1, false}, {"Green", 2, false}, {"Blue", 3, false}, {"White", 4, false}});
+    expectEntries(
+        entries(colour),
+        {{"Red", 1, false}, {"Green", 2, false}, {"Blue", 3, false}, {"White", 4, false}});
     expectEntries(entries(main), {{"Color", colour.id, true},
                                   {"Line", 5, false},
                                   {"Triangle", 9, false},
@@ -49,8 +50,7 @@ TEST_F(CommandsTest, MenusHaveTheirEntriesInOrderAndTheMainOneIsOnTheRightButton
     EXPECT_EQ(recorder::count("glutPostRedisplay"), 0);
 }
 
-TEST_F(CommandsTest, EachMenuValueDoesWhatItsEntrySays)
-{
+TEST_F(CommandsTest, EachMenuValueDoesWhatItsEntrySays) {
     struct Expected {
         float red, green, blue;
         ShapeKind kind;
@@ -66,7 +66,11 @@ TEST_F(CommandsTest, EachMenuValueDoesWhatItsEntrySays)
         case 2: e.red = 0, e.green = 1, e.blue = 0; break;
         case 3: e.red = 0, e.green = 0, e.blue = 1; break;
         case 4: e.red = 1, e.green = 1, e.blue = 1; break;
-        case 5: case 6: case 7: case 8: case 9: e.kind = value; break;
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9: e.kind = value; break;
         case 10: e.count = 0, e.redisplays = 1; break;
         default: break;
         }
@@ -100,8 +104,7 @@ TEST_F(CommandsTest, EachMenuValueDoesWhatItsEntrySays)
     }
 }
 
-TEST_F(CommandsTest, EraseKeepsPenSmoothnessAndGeneratorAndTheNextShapeTakesSlotZero)
-{
+TEST_F(CommandsTest, EraseKeepsPenSmoothnessAndGeneratorAndTheNextShapeTakesSlotZero) {
     onMenu(MENU_BLUE);
     onMenu(SHAPE_CIRCLE);
     onKeyboard('I', 0, 0);
@@ -120,21 +123,26 @@ TEST_F(CommandsTest, EraseKeepsPenSmoothnessAndGeneratorAndTheNextShapeTakesSlot
     EXPECT_EQ(shapes[0].x, 300);
 }
 
-TEST_F(CommandsTest, QuitExitsWithStatusZero)
-{
+TEST_F(CommandsTest, QuitExitsWithStatusZero) {
     EXPECT_EXIT(onMenu(MENU_QUIT), testing::ExitedWithCode(0), "");
 }
 
-TEST_F(CommandsTest, KeysChangeCircleSmoothnessWithinItsBounds)
-{
+TEST_F(CommandsTest, KeysChangeCircleSmoothnessWithinItsBounds) {
     struct Case {
         const char* keys;
         int segments;
     };
     const Case cases[] = {
-        {"I", 45},        {"IIII", 60},      {"IIIII", 60},   {"i", 35},
-        {"iiiiiii", 5},   {"iiiiiiii", 5},   {"IIIIIiiiiiiiiiiiiii", 5},
-        {"IIIIIiiiiiiii", 20}, {"iI", 40},   {"0aA jJ\x1b", 40},
+        {"I", 45},
+        {"IIII", 60},
+        {"IIIII", 60},
+        {"i", 35},
+        {"iiiiiii", 5},
+        {"iiiiiiii", 5},
+        {"IIIIIiiiiiiiiiiiiii", 5},
+        {"IIIIIiiiiiiii", 20},
+        {"iI", 40},
+        {"0aA jJ\x1b", 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -147,8 +155,7 @@ TEST_F(CommandsTest, KeysChangeCircleSmoothnessWithinItsBounds)
     }
 }
 
-TEST_F(CommandsTest, EveryKeyRedrawsAndOnlyTwoChangeAnything)
-{
+TEST_F(CommandsTest, EveryKeyRedrawsAndOnlyTwoChangeAnything) {
     click(100, 100);
     for (int key = 0; key < 256; ++key) {
         SCOPED_TRACE(testing::Message() << "key " << key);

@@ -5,8 +5,7 @@
 
 using FrameTest = ProgramTest;
 
-TEST_F(FrameTest, ReshapeKeepsOneUnitPerPixelFromTheLowerLeft)
-{
+TEST_F(FrameTest, ReshapeKeepsOneUnitPerPixelFromTheLowerLeft) {
     struct Case {
         int width;
         int height;
@@ -29,8 +28,7 @@ TEST_F(FrameTest, ReshapeKeepsOneUnitPerPixelFromTheLowerLeft)
     }
 }
 
-TEST_F(FrameTest, ResizeMovesNoShapeAndTheNextClickLandsUnderThePointer)
-{
+TEST_F(FrameTest, ResizeMovesNoShapeAndTheNextClickLandsUnderThePointer) {
     onReshape(640, 480);
     click(100, 380);  // canvas (100, 100)
     onReshape(800, 600);
@@ -39,8 +37,7 @@ TEST_F(FrameTest, ResizeMovesNoShapeAndTheNextClickLandsUnderThePointer)
     EXPECT_EQ(shapes[1].y, 220);
 }
 
-TEST_F(FrameTest, DisplayClearsDrawsTheShownShapesAndFlushes)
-{
+TEST_F(FrameTest, DisplayClearsDrawsTheShownShapesAndFlushes) {
     struct Case {
         int placed;
         int erasedAfter;  // shapes placed after an erase; -1 for no erase
@@ -50,10 +47,12 @@ TEST_F(FrameTest, DisplayClearsDrawsTheShownShapesAndFlushes)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.placed << " placed, " << c.erasedAfter << " after");
         SetUp();
-        for (int i = 0; i < c.placed; ++i) click(i, i);
+        for (int i = 0; i < c.placed; ++i)
+            click(i, i);
         if (c.erasedAfter >= 0) {
             onMenu(MENU_ERASE);
-            for (int i = 0; i < c.erasedAfter; ++i) click(i, i);
+            for (int i = 0; i < c.erasedAfter; ++i)
+                click(i, i);
         }
         recorder::reset();
 

@@ -8,8 +8,7 @@
 
 int glsketchMain(int argc, char** argv);
 
-TEST(Main, PassesTheCommandLineToGlutThenWiresTheFourCallbacksAndEntersTheLoop)
-{
+TEST(Main, PassesTheCommandLineToGlutThenWiresTheFourCallbacksAndEntersTheLoop) {
     recorder::reset();
     char program[] = "glsketch";
     char option[] = "-display";
@@ -28,9 +27,8 @@ TEST(Main, PassesTheCommandLineToGlutThenWiresTheFourCallbacksAndEntersTheLoop)
     std::vector<std::string> names = recorder::callNames();
     ASSERT_GE(names.size(), 5u);
     const std::vector<std::string> tail(names.end() - 5, names.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"glutMouseFunc", "glutDisplayFunc",
-                                              "glutReshapeFunc", "glutKeyboardFunc",
-                                              "glutMainLoop"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"glutMouseFunc", "glutDisplayFunc", "glutReshapeFunc",
+                                              "glutKeyboardFunc", "glutMainLoop"}));
     EXPECT_EQ(recorder::count("glutCreateWindow"), 1);
     EXPECT_EQ(recorder::mouseFunc, &onMouse);
     EXPECT_EQ(recorder::displayFunc, &onDisplay);

@@ -8,21 +8,22 @@ namespace {
 
 constexpr double PI = 3.14159265358979;
 
-float lineAngle(int r) { return static_cast<float>(2.0 * r * PI / 32768.0); }
+float lineAngle(int r) {
+    return static_cast<float>(2.0 * r * PI / 32768.0);
+}
 
 }  // namespace
 
 using PlacementTest = ProgramTest;
 
-TEST_F(PlacementTest, GeneratorGivesTheSameSequenceFromStateOne)
-{
+TEST_F(PlacementTest, GeneratorGivesTheSameSequenceFromStateOne) {
     // The first ten values of this generator from seed 1.
     const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
-    for (int value : expected) EXPECT_EQ(nextRandom(), value);
+    for (int value : expected)
+        EXPECT_EQ(nextRandom(), value);
 }
 
-TEST_F(PlacementTest, GeneratorStaysIn15BitsAcrossTheStateWrap)
-{
+TEST_F(PlacementTest, GeneratorStaysIn15BitsAcrossTheStateWrap) {
     randomState = 0xFFFFFFFFu;
     for (int i = 0; i < 1000; ++i) {
         const int r = nextRandom();
@@ -31,8 +32,7 @@ TEST_F(PlacementTest, GeneratorStaysIn15BitsAcrossTheStateWrap)
     }
 }
 
-TEST_F(PlacementTest, LeftPressPlacesAPenShapeUnderThePointerAndRedraws)
-{
+TEST_F(PlacementTest, LeftPressPlacesAPenShapeUnderThePointerAndRedraws) {
     onMenu(MENU_BLUE);
     onMenu(SHAPE_PENTAGON);
     click(200, 100);
@@ -47,20 +47,19 @@ TEST_F(PlacementTest, LeftPressPlacesAPenShapeUnderThePointerAndRedraws)
     EXPECT_EQ(recorder::callNames(), std::vector<std::string>{"glutPostRedisplay"});
 }
 
-TEST_F(PlacementTest, TurnsTheToolkitsYOverWithTheCurrentHeight)
-{
+TEST_F(PlacementTest, TurnsTheToolkitsYOverWithTheCurrentHeight) {
     struct Case {
         int height;
         int mouseY;
         int canvasY;
     };
     const Case cases[] = {
-        {480, 0, 480},    // top row: centred on the top edge
-        {480, 479, 1},    // bottom row
-        {480, 240, 240},  // middle
-        {600, 100, 500},  // after a resize
-        {1, 0, 1},        // tiny window
-        {480, 600, -120}, // below the window: placed, off the canvas
+        {480, 0, 480},     // top row: centred on the top edge
+        {480, 479, 1},     // bottom row
+        {480, 240, 240},   // middle
+        {600, 100, 500},   // after a resize
+        {1, 0, 1},         // tiny window
+        {480, 600, -120},  // below the window: placed, off the canvas
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "height " << c.height << ", y " << c.mouseY);
@@ -72,20 +71,23 @@ TEST_F(PlacementTest, TurnsTheToolkitsYOverWithTheCurrentHeight)
     }
 }
 
-TEST_F(PlacementTest, OnlyALeftPressPlaces)
-{
+TEST_F(PlacementTest, OnlyALeftPressPlaces) {
     struct Case {
         int button;
         int state;
         bool places;
     };
     const Case cases[] = {
-        {GLUT_LEFT_BUTTON, GLUT_DOWN, true},    {GLUT_LEFT_BUTTON, GLUT_UP, false},
-        {GLUT_MIDDLE_BUTTON, GLUT_DOWN, false}, {GLUT_MIDDLE_BUTTON, GLUT_UP, false},
-        {GLUT_RIGHT_BUTTON, GLUT_DOWN, false},  {GLUT_RIGHT_BUTTON, GLUT_UP, false},
+        {GLUT_LEFT_BUTTON, GLUT_DOWN, true},
+        {GLUT_LEFT_BUTTON, GLUT_UP, false},
+        {GLUT_MIDDLE_BUTTON, GLUT_DOWN, false},
+        {GLUT_MIDDLE_BUTTON, GLUT_UP, false},
+        {GLUT_RIGHT_BUTTON, GLUT_DOWN, false},
+        {GLUT_RIGHT_BUTTON, GLUT_UP, false},
         {3, GLUT_DOWN, false},  // wheel up
         {4, GLUT_DOWN, false},  // wheel down
-        {-1, GLUT_DOWN, false}, {GLUT_LEFT_BUTTON, 7, false},
+        {-1, GLUT_DOWN, false},
+        {GLUT_LEFT_BUTTON, 7, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "button " << c.button << ", state " << c.state);
@@ -100,16 +102,14 @@ TEST_F(PlacementTest, OnlyALeftPressPlaces)
     }
 }
 
-TEST_F(PlacementTest, TheFirstLineTakes41AndIsPracticallyHorizontal)
-{
+TEST_F(PlacementTest, TheFirstLineTakes41AndIsPracticallyHorizontal) {
     click(320, 240);
     EXPECT_EQ(shapes[0].kind, SHAPE_LINE);
     EXPECT_EQ(shapes[0].angle, lineAngle(41));
     EXPECT_LT(shapes[0].angle, 0.5 * PI / 180.0);
 }
 
-TEST_F(PlacementTest, OnlyLinesDrawFromTheGenerator)
-{
+TEST_F(PlacementTest, OnlyLinesDrawFromTheGenerator) {
     // A square first; the line after it still gets the generator's first value.
     onMenu(SHAPE_SQUARE);
     click(100, 100);
@@ -121,8 +121,7 @@ TEST_F(PlacementTest, OnlyLinesDrawFromTheGenerator)
     EXPECT_EQ(shapes[2].angle, lineAngle(18467));
 }
 
-TEST_F(PlacementTest, OtherKindsLeaveTheSlotsOldAngleAlone)
-{
+TEST_F(PlacementTest, OtherKindsLeaveTheSlotsOldAngleAlone) {
     click(100, 100);  // a line in slot 0
     const float oldAngle = shapes[0].angle;
     onMenu(MENU_ERASE);
@@ -132,9 +131,9 @@ TEST_F(PlacementTest, OtherKindsLeaveTheSlotsOldAngleAlone)
     EXPECT_EQ(shapes[0].angle, oldAngle);
 }
 
-TEST_F(PlacementTest, TheTwentyFirstPlacementStartsTheTableOver)
-{
-    for (int i = 0; i < MAX_SHAPES; ++i) click(10 * i, 10);
+TEST_F(PlacementTest, TheTwentyFirstPlacementStartsTheTableOver) {
+    for (int i = 0; i < MAX_SHAPES; ++i)
+        click(10 * i, 10);
     EXPECT_EQ(shapeCount, 20);
 
     onMenu(MENU_GREEN);
@@ -150,10 +149,10 @@ TEST_F(PlacementTest, TheTwentyFirstPlacementStartsTheTableOver)
     EXPECT_EQ(recorder::count("glutPostRedisplay"), 21);
 }
 
-TEST_F(PlacementTest, NeitherEraseNorTheWrapResetsTheGenerator)
-{
-    for (int i = 0; i < MAX_SHAPES; ++i) click(i, 0);  // 20 values drawn
-    click(0, 0);                                       // wraps: the 21st value
+TEST_F(PlacementTest, NeitherEraseNorTheWrapResetsTheGenerator) {
+    for (int i = 0; i < MAX_SHAPES; ++i)
+        click(i, 0);  // 20 values drawn
+    click(0, 0);      // wraps: the 21st value
     onMenu(MENU_ERASE);
     click(0, 0);  // the 22nd value
 

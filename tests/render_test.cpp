@@ -10,14 +10,12 @@ namespace {
 const float ROOT3 = std::sqrt(3.0f);
 
 // Puts one record in slot i directly, bypassing placement.
-void putShape(int i, ShapeKind kind, int x, int y, float angle = 0.0f)
-{
+void putShape(int i, ShapeKind kind, int x, int y, float angle = 0.0f) {
     shapes[i] = ShapeRecord{kind, 1.0f, 1.0f, 1.0f, x, y, angle};
 }
 
 void expectVertices(const std::vector<recorder::Vertex>& actual,
-                    const std::vector<recorder::Vertex>& expected)
-{
+                    const std::vector<recorder::Vertex>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t k = 0; k < expected.size(); ++k) {
         SCOPED_TRACE(testing::Message() << "vertex " << k);
@@ -30,8 +28,7 @@ void expectVertices(const std::vector<recorder::Vertex>& actual,
 
 using RenderTest = ProgramTest;
 
-TEST_F(RenderTest, OutlinesHaveTheirCornersWhereTheyBelong)
-{
+TEST_F(RenderTest, OutlinesHaveTheirCornersWhereTheyBelong) {
     struct Case {
         const char* name;
         ShapeKind kind;
@@ -72,15 +69,16 @@ TEST_F(RenderTest, OutlinesHaveTheirCornersWhereTheyBelong)
     }
 }
 
-TEST_F(RenderTest, PentagonAndCirclesHaveCornersAtMultiplesOfTheirStep)
-{
+TEST_F(RenderTest, PentagonAndCirclesHaveCornersAtMultiplesOfTheirStep) {
     struct Case {
         ShapeKind kind;
         int segments;
         int sides;
     };
-    const Case cases[] = {{SHAPE_PENTAGON, 40, 5}, {SHAPE_CIRCLE, 5, 5},
-                          {SHAPE_CIRCLE, 40, 40}, {SHAPE_CIRCLE, 60, 60}};
+    const Case cases[] = {{SHAPE_PENTAGON, 40, 5},
+                          {SHAPE_CIRCLE, 5, 5},
+                          {SHAPE_CIRCLE, 40, 40},
+                          {SHAPE_CIRCLE, 60, 60}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", segments " << c.segments);
         recorder::reset();
@@ -100,8 +98,7 @@ TEST_F(RenderTest, PentagonAndCirclesHaveCornersAtMultiplesOfTheirStep)
     }
 }
 
-TEST_F(RenderTest, CircleAnglesAreSummedInSinglePrecision)
-{
+TEST_F(RenderTest, CircleAnglesAreSummedInSinglePrecision) {
     // At 60 segments the single-precision running sum drifts measurably from
     // k * step; the last vertex shows whether the sum is kept in float.
     circleSegments = 60;
@@ -110,14 +107,14 @@ TEST_F(RenderTest, CircleAnglesAreSummedInSinglePrecision)
     drawShapes();
     const float step = static_cast<float>(6.28318530717958 / 60);
     float sum = 0.0f;
-    for (int k = 0; k < 61; ++k) sum += step;
+    for (int k = 0; k < 61; ++k)
+        sum += step;
     const auto last = recorder::primitives()[0].vertices.back();
     EXPECT_EQ(last.x, static_cast<float>(std::cos(static_cast<double>(sum)) * 50));
     EXPECT_EQ(last.y, static_cast<float>(std::sin(static_cast<double>(sum)) * 50));
 }
 
-TEST_F(RenderTest, EachShapeSetsItsColourAndWidthOldestFirst)
-{
+TEST_F(RenderTest, EachShapeSetsItsColourAndWidthOldestFirst) {
     windowHeight = 480;
     onMenu(SHAPE_SQUARE);
     click(100, 100);
@@ -138,9 +135,8 @@ TEST_F(RenderTest, EachShapeSetsItsColourAndWidthOldestFirst)
         float red, green, blue;
         size_t vertices;
     };
-    const Expected expected[] = {{GL_LINE_STRIP, 1, 0, 0, 5},
-                                 {GL_LINES, 0, 1, 0, 2},
-                                 {GL_LINE_STRIP, 1, 1, 1, 41}};
+    const Expected expected[] = {
+        {GL_LINE_STRIP, 1, 0, 0, 5}, {GL_LINES, 0, 1, 0, 2}, {GL_LINE_STRIP, 1, 1, 1, 41}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(testing::Message() << "shape " << i);
         EXPECT_EQ(drawn[i].mode, expected[i].mode);
@@ -155,8 +151,7 @@ TEST_F(RenderTest, EachShapeSetsItsColourAndWidthOldestFirst)
     EXPECT_EQ(recorder::count("glBegin"), recorder::count("glEnd"));
 }
 
-TEST_F(RenderTest, EveryCircleFollowsTheCurrentSmoothness)
-{
+TEST_F(RenderTest, EveryCircleFollowsTheCurrentSmoothness) {
     onMenu(SHAPE_CIRCLE);
     click(100, 100);
     click(300, 300);
@@ -166,12 +161,13 @@ TEST_F(RenderTest, EveryCircleFollowsTheCurrentSmoothness)
 
     drawShapes();
 
-    for (const auto& circle : recorder::primitives()) EXPECT_EQ(circle.vertices.size(), 51u);
+    for (const auto& circle : recorder::primitives())
+        EXPECT_EQ(circle.vertices.size(), 51u);
 }
 
-TEST_F(RenderTest, StaleSlotsBeyondTheCountAreNotDrawn)
-{
-    for (int i = 0; i < MAX_SHAPES; ++i) putShape(i, SHAPE_TRIANGLE, i, i);
+TEST_F(RenderTest, StaleSlotsBeyondTheCountAreNotDrawn) {
+    for (int i = 0; i < MAX_SHAPES; ++i)
+        putShape(i, SHAPE_TRIANGLE, i, i);
     shapeCount = 2;
     drawShapes();
     const auto drawn = recorder::primitives();

@@ -8,8 +8,7 @@
 #include "model/drawing_state.h"
 #include "model/placement.h"
 
-TEST(Startup, InitializeOpensTheWindowBuildsMenusAndSetsTheInitialState)
-{
+TEST(Startup, InitializeOpensTheWindowBuildsMenusAndSetsTheInitialState) {
     // Before the toolkit reports a size, and before any placement.
     EXPECT_EQ(windowHeight, 0);
     EXPECT_EQ(randomState, 1u);
@@ -17,14 +16,12 @@ TEST(Startup, InitializeOpensTheWindowBuildsMenusAndSetsTheInitialState)
     initialize();
 
     const std::vector<std::string> expected = {
-        "glutInitDisplayMode", "glutInitWindowSize", "glutInitWindowPosition",
-        "glutCreateWindow",    "glutSetWindowTitle", "glClearColor",
-        "glMatrixMode",        "glutCreateMenu",     "glutAddMenuEntry",
-        "glutAddMenuEntry",    "glutAddMenuEntry",   "glutAddMenuEntry",
-        "glutCreateMenu",      "glutAddSubMenu",     "glutAddMenuEntry",
-        "glutAddMenuEntry",    "glutAddMenuEntry",   "glutAddMenuEntry",
-        "glutAddMenuEntry",    "glutAddMenuEntry",   "glutAddMenuEntry",
-        "glutAddMenuEntry",    "glutAttachMenu"};
+        "glutInitDisplayMode", "glutInitWindowSize", "glutInitWindowPosition", "glutCreateWindow",
+        "glutSetWindowTitle",  "glClearColor",       "glMatrixMode",           "glutCreateMenu",
+        "glutAddMenuEntry",    "glutAddMenuEntry",   "glutAddMenuEntry",       "glutAddMenuEntry",
+        "glutCreateMenu",      "glutAddSubMenu",     "glutAddMenuEntry",       "glutAddMenuEntry",
+        "glutAddMenuEntry",    "glutAddMenuEntry",   "glutAddMenuEntry",       "glutAddMenuEntry",
+        "glutAddMenuEntry",    "glutAddMenuEntry",   "glutAttachMenu"};
     ASSERT_EQ(recorder::callNames(), expected);
 
     const auto& calls = recorder::calls;

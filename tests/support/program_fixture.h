@@ -10,9 +10,8 @@
 #include "model/placement.h"
 
 class ProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         initializeDrawingState();
         randomState = 1;
         windowHeight = 480;
