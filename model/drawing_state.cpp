@@ -1,5 +1,8 @@
 #include "model/drawing_state.h"
 
+#include <algorithm>
+#include <iterator>
+
 ShapeRecord shapes[MAX_SHAPES];
 std::int32_t shapeCount = 0;
 ShapeKind penKind = SHAPE_LINE;
@@ -11,9 +14,7 @@ std::int32_t windowHeight = 0;
 
 void initializeDrawingState() {
     // An unfilled slot has kind 0 and an impossible centre; it is never shown.
-    for (ShapeRecord& slot : shapes) {
-        slot = ShapeRecord{0, 0.0f, 0.0f, 0.0f, -1, -1, 0.0f};
-    }
+    std::fill(std::begin(shapes), std::end(shapes), ShapeRecord{0, 0.0f, 0.0f, 0.0f, -1, -1, 0.0f});
     shapeCount = 0;
     penKind = SHAPE_LINE;
     penRed = 1.0f;

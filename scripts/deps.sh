@@ -9,6 +9,10 @@
 BUILD_PACKAGES="cmake g++ make freeglut3-dev libgl-dev libgl1-mesa-dri libgtest-dev"
 # To run the tests as well.
 TEST_PACKAGES="$BUILD_PACKAGES"
+# For the checks that .ci/run adds: static analysis and formatting, and the
+# program run under valgrind and the X tools that drive it.
+LINT_PACKAGES="git clang-format clang-tidy cppcheck"
+MEMCHECK_PACKAGES="valgrind xvfb xdotool"
 
 need_packages() {
     local missing=() pkg

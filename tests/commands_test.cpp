@@ -1,4 +1,7 @@
 // The pop-up menus and the keyboard.
+#include <algorithm>
+#include <iterator>
+
 #include "commands/commands.h"
 #include "program_fixture.h"
 
@@ -20,8 +23,10 @@ TEST_F(CommandsTest, MenusHaveTheirEntriesInOrderAndTheMainOneIsOnTheRightButton
     };
     auto entries = [](const recorder::Menu& menu) {
         std::vector<Entry> result;
-        for (const auto& e : menu.entries)
-            result.push_back({e.label, e.value, e.isSubMenu});
+        std::transform(menu.entries.begin(), menu.entries.end(), std::back_inserter(result),
+                       [](const recorder::MenuEntry& e) {
+                           return Entry{e.label, e.value, e.isSubMenu};
+                       });
         return result;
     };
     auto expectEntries = [](const std::vector<Entry>& actual, const std::vector<Entry>& expected) {
@@ -148,7 +153,7 @@ TEST_F(CommandsTest, KeysChangeCircleSmoothnessWithinItsBounds) {
         SCOPED_TRACE(c.keys);
         SetUp();
         int presses = 0;
-        for (const char* k = c.keys; *k; ++k, ++presses)
+        for (const char* k = c.keys; *k != '\0'; ++k, ++presses)
             onKeyboard(static_cast<unsigned char>(*k), 5, 5);
         EXPECT_EQ(circleSegments, c.segments);
         EXPECT_EQ(recorder::count("glutPostRedisplay"), presses);

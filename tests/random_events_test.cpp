@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,9 +126,9 @@ std::vector<Event> makeEvents(std::uint64_t seed, long count) {
             // Mostly the five buttons GLUT names (left, middle, right, wheel),
             // sometimes any button X can number.
             const bool left = between(state, 0, 2) == 0;
-            e.a = left                   ? GLUT_LEFT_BUTTON
-                  : between(state, 0, 3) ? between(state, 0, 4)
-                                         : between(state, 0, 254);
+            e.a = left                        ? GLUT_LEFT_BUTTON
+                  : between(state, 0, 3) != 0 ? between(state, 0, 4)
+                                              : between(state, 0, 254);
             e.b = between(state, 0, 3) == 0 ? GLUT_UP : GLUT_DOWN;
             e.x = coordinate(state, width);
             e.y = coordinate(state, height);
@@ -139,7 +140,9 @@ std::vector<Event> makeEvents(std::uint64_t seed, long count) {
             e.type = EventType::Key;
             // Half of them the two keys that do something, so the smoothness
             // keeps running into both of its bounds.
-            e.a = between(state, 0, 1) ? between(state, 0, 255) : between(state, 0, 1) ? 'I' : 'i';
+            e.a = between(state, 0, 1) == 0   ? between(state, 0, 255)
+                  : between(state, 0, 1) == 0 ? 'I'
+                                              : 'i';
             e.x = coordinate(state, width);
             e.y = coordinate(state, height);
         } else if (pick < 80) {
@@ -241,9 +244,16 @@ bool near(double actual, double expected) {
     return std::fabs(actual - expected) <= VERTEX_TOLERANCE;
 }
 
-std::string mismatch(const char* what, double actual, double expected) {
+// One value of the program's state beside the model's.
+struct Compared {
+    const char* what;
+    double actual;
+    double expected;
+};
+
+std::string mismatch(const Compared& c) {
     std::ostringstream out;
-    out << what << " is " << actual << ", model says " << expected;
+    out << c.what << " is " << c.actual << ", model says " << c.expected;
     return out.str();
 }
 
@@ -257,11 +267,7 @@ std::string describe(int kind, float red, float green, float blue, int x, int y,
 // Describes the first way the program differs from the model after event e,
 // or returns an empty string when they agree.
 std::string differences(const Model& m, const Event& e, int redisplays) {
-    const struct {
-        const char* what;
-        double actual;
-        double expected;
-    } values[] = {
+    const Compared values[] = {
         {"shapeCount", double(shapeCount), double(m.count)},
         {"penKind", double(penKind), double(m.kind)},
         {"penRed", penRed, m.red},
@@ -272,8 +278,10 @@ std::string differences(const Model& m, const Event& e, int redisplays) {
         {"windowHeight", double(windowHeight), double(m.height)},
         {"redisplay requests", double(recorder::count("glutPostRedisplay")), double(redisplays)},
     };
-    for (const auto& v : values)
-        if (v.actual != v.expected) return mismatch(v.what, v.actual, v.expected);
+    const Compared* differing =
+        std::find_if(std::begin(values), std::end(values),
+                     [](const Compared& c) { return c.actual != c.expected; });
+    if (differing != std::end(values)) return mismatch(*differing);
     for (int i = 0; i < m.count; ++i) {
         const ShapeRecord& s = shapes[i];
         const ModelShape& ms = m.shapes[static_cast<size_t>(i)];
@@ -299,9 +307,10 @@ std::string differences(const Model& m, const Event& e, int redisplays) {
         return "";
     }
     if (e.type != EventType::Display) {
-        for (const recorder::Call& call : calls)
-            if (call.name != "glutPostRedisplay") return call.name + " called outside a display";
-        return "";
+        const auto drawing = std::find_if(calls.begin(), calls.end(), [](const recorder::Call& c) {
+            return c.name != "glutPostRedisplay";
+        });
+        return drawing == calls.end() ? "" : drawing->name + " called outside a display";
     }
 
     if (calls.empty() || calls.front().name != "glClear" || calls.back().name != "glFlush")
@@ -453,13 +462,22 @@ TEST(RandomEvents, SequencesReachEveryCorner) {
     std::array<bool, 256> keys{};
     std::array<bool, 26> menus{};
     bool buttons[5][2] = {};
-    bool emptyWindow = false, tinyWindow = false, oddWindow = false, largestWindow = false;
-    bool xMin = false, xMax = false, yMin = false, yMax = false;
+    bool emptyWindow = false;
+    bool tinyWindow = false;
+    bool oddWindow = false;
+    bool largestWindow = false;
+    bool xMin = false;
+    bool xMax = false;
+    bool yMin = false;
+    bool yMax = false;
     for (const Event& e : events) {
         switch (e.type) {
         case EventType::Mouse:
             if (e.a < 5) buttons[e.a][e.b] = true;
-            xMin |= e.x == X_MIN, xMax |= e.x == X_MAX, yMin |= e.y == X_MIN, yMax |= e.y == X_MAX;
+            xMin |= e.x == X_MIN;
+            xMax |= e.x == X_MAX;
+            yMin |= e.y == X_MIN;
+            yMax |= e.y == X_MAX;
             break;
         case EventType::Reshape:
             emptyWindow |= e.a == 0 && e.b == 0;
@@ -468,14 +486,20 @@ TEST(RandomEvents, SequencesReachEveryCorner) {
             largestWindow |= e.a == X_MAX && e.b == X_MAX;
             break;
         case EventType::Key: keys[static_cast<size_t>(e.a)] = true; break;
-        case EventType::Menu: menus[static_cast<size_t>(e.a + 5)] = true; break;
+        case EventType::Menu: {
+            const int slot = e.a + 5;  // values from -5
+            menus[static_cast<size_t>(slot)] = true;
+            break;
+        }
         case EventType::Display: break;
         }
     }
     for (int key = 0; key < 256; ++key)
         EXPECT_TRUE(keys[static_cast<size_t>(key)]) << "key " << key;
-    for (int value = -5; value <= 20; ++value)
-        EXPECT_EQ(menus[static_cast<size_t>(value + 5)], value != MENU_QUIT) << "menu " << value;
+    for (size_t slot = 0; slot < menus.size(); ++slot) {
+        const int value = static_cast<int>(slot) - 5;
+        EXPECT_EQ(menus[slot], value != MENU_QUIT) << "menu " << value;
+    }
     for (int button = 0; button < 5; ++button)
         for (int state = 0; state < 2; ++state)
             EXPECT_TRUE(buttons[button][state]) << "button " << button << " state " << state;

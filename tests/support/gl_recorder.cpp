@@ -2,6 +2,7 @@
 
 #include <GL/glut.h>
 #include <algorithm>
+#include <iterator>
 
 namespace recorder {
 
@@ -23,9 +24,9 @@ void record(const char* name, std::vector<double> args = {}, const char* text = 
 }
 
 Menu* findMenu(int id) {
-    for (Menu& menu : menus)
-        if (menu.id == id) return &menu;
-    return nullptr;
+    const auto found =
+        std::find_if(menus.begin(), menus.end(), [id](const Menu& menu) { return menu.id == id; });
+    return found == menus.end() ? nullptr : &*found;
 }
 
 }  // namespace
@@ -44,8 +45,9 @@ void reset() {
 
 std::vector<std::string> callNames() {
     std::vector<std::string> names;
-    for (const Call& call : calls)
-        names.push_back(call.name);
+    names.reserve(calls.size());
+    std::transform(calls.begin(), calls.end(), std::back_inserter(names),
+                   [](const Call& call) { return call.name; });
     return names;
 }
 
