@@ -10,4 +10,5 @@ export LC_ALL=C.UTF-8 MANWIDTH=80
 warnings=$(man --warnings -l "$page" 2>&1 >/dev/null) || fail "man failed: $warnings"
 [ -z "$warnings" ] || fail "warnings: $warnings"
 # An empty rendering would pass the check above too.
-man -l "$page" 2>/dev/null | grep -q '^NAME' || fail "renders no NAME section"
+rendered=$(man -l "$page" 2>/dev/null)
+grep -q '^NAME' <<<"$rendered" || fail "renders no NAME section"

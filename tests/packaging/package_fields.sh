@@ -26,9 +26,11 @@ description=$(field Description)
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$package" "$unpacked"
+program=$unpacked/usr/bin/glsketch
+resolved=$(ldd "$program")
 providers=()
-for soname in $(objdump -p "$unpacked/usr/bin/glsketch" | awk '$1 == "NEEDED" { print $2 }'); do
-    path=$(ldconfig -p | awk -v lib="$soname" '$1 == lib { print $NF; exit }')
+for soname in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
+    path=$(awk -v lib="$soname" '$1 == lib && $2 == "=>" { print $3 }' <<<"$resolved")
     [ -n "$path" ] || fail "cannot find $soname on this machine"
     # Debian's /lib is /usr/lib; dpkg knows each file under one of the two.
     owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null ||
