@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds glsketch if needed and starts it. Arguments go to the toolkit
-# (for example -display :1 or -geometry 800x600).
+# (for example -display :1).
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh

@@ -9,6 +9,9 @@
 BUILD_PACKAGES="cmake g++ make freeglut3-dev libgl-dev libgl1-mesa-dri libgtest-dev"
 # To run the tests as well.
 TEST_PACKAGES="$BUILD_PACKAGES"
+# Checking the desktop entry, the manual page and the Debian package, whose
+# dependencies CPack works out with file and dpkg-shlibdeps.
+TEST_PACKAGES="$TEST_PACKAGES desktop-file-utils man-db dpkg-dev file"
 # For the checks that .ci/run adds: static analysis and formatting, and the
 # program run under valgrind and the X tools that drive it.
 LINT_PACKAGES="git clang-format clang-tidy cppcheck"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The package's control fields name it, its version, maintainer, section and
+# description, and its Depends are exactly the packages that provide the
+# shared libraries its program needs on this machine.
+#   package_fields.sh OUT_DIR VERSION SUMMARY
+set -euo pipefail
+version=$2
+summary=$3
+package=$1/glsketch_${version}_$(dpkg --print-architecture).deb
+fail() { echo "$package: $*" >&2; exit 1; }
+field() { dpkg-deb -f "$package" "$1"; }
+
+[ "$(field Package)" = glsketch ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
+    fail "Architecture is '$(field Architecture)'"
+[ "$(field Section)" = graphics ] || fail "Section is '$(field Section)'"
+[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
+    fail "Maintainer '$(field Maintainer)' is not 'name <address>'"
+description=$(field Description)
+[ "$(head -n 1 <<<"$description")" = "$summary" ] ||
+    fail "Description's summary is '$(head -n 1 <<<"$description")'"
+[ "$(wc -l <<<"$description")" -gt 1 ] || fail "Description has no long text"
+
+# Work out what the program needs from the binary inside the package.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$package" "$unpacked"
+program=$unpacked/usr/bin/glsketch
+resolved=$(ldd "$program")
+providers=()
+for soname in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
+    path=$(awk -v lib="$soname" '$1 == lib && $2 == "=>" { print $3 }' <<<"$resolved")
+    [ -n "$path" ] || fail "cannot find $soname on this machine"
+    # Debian's /lib is /usr/lib; dpkg knows each file under one of the two.
+    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null ||
+        dpkg -S "${path#/usr}" 2>/dev/null) || fail "no package owns $path"
+    providers+=("${owner%%:*}")
+done
+expected=$(printf '%s\n' "${providers[@]}" | LC_ALL=C sort -u)
+# Depends: libc6 (>= 2.34), libglut3.12 (>= 3.4.0), ... -> the names alone
+actual=$(field Depends | tr ',' '\n' | sed -E 's/^ *([^ (]+).*/\1/' | LC_ALL=C sort -u)
+[ "$actual" = "$expected" ] || fail "Depends is '$(field Depends)'; the program needs:
+$expected"
