@@ -1,7 +1,9 @@
 // The manual page against the program: its menu entries in their order, the
 // window title, the key bounds and the sizes are taken here from the program
 // itself, so a change to the program that the manual does not follow fails.
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,7 +100,7 @@ std::vector<Section> readManual(const std::string& path) {
             text.clear();
             const char* separator = macro.size() == 1 ? " " : "";
             for (size_t k = 0; k < args.size(); ++k)
-                text += (k ? separator : "") + args[k];
+                text += (k > 0 ? separator : "") + args[k];
         }
         Paragraph& paragraph = sections.back().paragraphs.back();
         if (tagNext) {
@@ -112,8 +114,9 @@ std::vector<Section> readManual(const std::string& path) {
 }
 
 const Section& section(const std::vector<Section>& sections, const std::string& name) {
-    for (const Section& s : sections)
-        if (s.name == name) return s;
+    const auto found = std::find_if(sections.begin(), sections.end(),
+                                    [&](const Section& s) { return s.name == name; });
+    if (found != sections.end()) return *found;
     ADD_FAILURE() << "the manual has no section " << name;
     static const Section none;
     return none;
@@ -127,11 +130,20 @@ std::string wholeText(const Section& s) {
 }
 
 const Paragraph& paragraphTagged(const Section& s, const std::string& tag) {
-    for (const Paragraph& p : s.paragraphs)
-        if (p.tag == tag) return p;
+    const auto found = std::find_if(s.paragraphs.begin(), s.paragraphs.end(),
+                                    [&](const Paragraph& p) { return p.tag == tag; });
+    if (found != s.paragraphs.end()) return *found;
     ADD_FAILURE() << "section " << s.name << " has no paragraph tagged " << tag;
     static const Paragraph none;
     return none;
+}
+
+// The labels of a menu's entries, in order.
+std::vector<std::string> labels(const recorder::Menu& menu) {
+    std::vector<std::string> result;
+    std::transform(menu.entries.begin(), menu.entries.end(), std::back_inserter(result),
+                   [](const recorder::MenuEntry& e) { return e.label; });
+    return result;
 }
 
 // "Red, Green, Blue and White"
@@ -166,15 +178,10 @@ TEST_F(ManualTest, ListsTheMenuEntriesInTheProgramsOrder) {
         for (std::string name; std::getline(names, name, ',');)
             described.push_back(name.substr(name.find_first_not_of(' ')));
     }
-    std::vector<std::string> programs;
-    for (const recorder::MenuEntry& e : main.entries)
-        programs.push_back(e.label);
-    EXPECT_EQ(described, programs);
+    EXPECT_EQ(described, labels(main));
 
-    ASSERT_TRUE(main.entries.size() > 0 && main.entries[0].isSubMenu);
-    std::vector<std::string> colours;
-    for (const recorder::MenuEntry& e : colour.entries)
-        colours.push_back(e.label);
+    ASSERT_TRUE(!main.entries.empty() && main.entries[0].isSubMenu);
+    const std::vector<std::string> colours = labels(colour);
     const Paragraph& submenu = paragraphTagged(section(manual, "MENU"), main.entries[0].label);
     EXPECT_NE(submenu.text.find("submenu with " + spokenList(colours) + ":"), std::string::npos)
         << submenu.text;
@@ -186,7 +193,8 @@ TEST_F(ManualTest, QuotesTheWindowTitleAndSizeExactly) {
     for (const recorder::Call& call : recorder::calls)
         if (call.name == "glutCreateWindow") title = call.text;
     ASSERT_FALSE(title.empty());
-    int width = 0, height = 0;
+    int width = 0;
+    int height = 0;
     for (const recorder::Call& call : recorder::calls)
         if (call.name == "glutInitWindowSize") {
             width = static_cast<int>(call.args.at(0));
