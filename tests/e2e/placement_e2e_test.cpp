@@ -65,6 +65,17 @@ TEST_F(Placement, TwoRunsOfTheSameSessionGiveByteIdenticalPixels) {
                                  << savePicture(second, "second-run");
 }
 
+TEST_F(Placement, WhereShapesOverlapTheLaterOneShows) {
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SQUARE));
+    const Point centre = placeAt(gridPoint(7));
+    ASSERT_NO_FATAL_FAILURE(
+        expectPicture({Shape{SQUARE, RED, centre.x, centre.y}}, "a red square"));
+    ASSERT_NO_FATAL_FAILURE(chooseColour(GREEN_ENTRY));
+    placeAt(gridPoint(7));
+    ASSERT_NO_FATAL_FAILURE(
+        expectPicture({Shape{SQUARE, GREEN, centre.x, centre.y}}, "a green square on the red one"));
+}
+
 TEST_F(Placement, TwentyPlacementsShowTwentyShapesAndTheTwentyFirstShowsOnlyItself) {
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SQUARE));
     std::vector<Shape> shapes;

@@ -12,10 +12,15 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 
 // How far a lit pixel's centre may lie from the ideal outline, and how far an
-// ideal point may lie from the nearest lit pixel of its colour. Line
-// rasterisation puts pixel centres within about a pixel of the ideal line.
-constexpr double LIT_TOLERANCE = 1.6;
+// ideal point may lie from the nearest lit pixel of its colour. A one pixel
+// wide line lights, in each column (or row) it crosses, the pixel whose centre
+// is nearest, at most half a pixel off, and may leave out its last pixel.
+constexpr double LIT_TOLERANCE = 1.0;
 constexpr double DRAWN_TOLERANCE = 2.0;
+
+// Such a line lights about one pixel per step along each edge's longer axis;
+// an outline drawn thicker lights about twice as many.
+constexpr double PIXELS_PER_STEP = 1.15;
 constexpr int MARGIN = 3;  // pixels around a shape's box that belong to it
 
 // Problems listed before the rest is only counted.
@@ -160,16 +165,24 @@ std::vector<std::string> pictureProblems(const xdriver::Image& picture,
 
     // No pixel is lit beyond the outlines, and each lit one has its outline's colour.
     int stray = 0;
+    std::vector<int> lit(shapes.size(), 0);
     for (int py = 0; py < picture.height; ++py) {
         for (int px = 0; px < picture.width; ++px) {
             const std::uint32_t colour = picture.at(px, py);
             if (colour == BLACK) continue;
-            bool explained = false;
-            for (std::size_t i = 0; i < shapes.size() && !explained; ++i) {
-                explained = shapes[i].colour == colour &&
-                            distanceToOutline(px + 0.5, py + 0.5, outlines[i]) <= LIT_TOLERANCE;
+            int nearest = -1;
+            double nearestDistance = LIT_TOLERANCE;
+            for (std::size_t i = 0; i < shapes.size(); ++i) {
+                if (shapes[i].colour != colour) continue;
+                const double distance = distanceToOutline(px + 0.5, py + 0.5, outlines[i]);
+                if (distance > nearestDistance) continue;
+                nearest = static_cast<int>(i);
+                nearestDistance = distance;
             }
-            if (explained) continue;
+            if (nearest >= 0) {
+                ++lit[static_cast<std::size_t>(nearest)];
+                continue;
+            }
             if (stray++ < PROBLEMS_SHOWN) {
                 problems.push_back("pixel at x " + std::to_string(px) + ", row " +
                                    std::to_string(py) + " from the top is " + hex(colour) +
@@ -179,6 +192,18 @@ std::vector<std::string> pictureProblems(const xdriver::Image& picture,
     }
     if (stray > PROBLEMS_SHOWN) {
         problems.push_back("and " + std::to_string(stray - PROBLEMS_SHOWN) + " more such pixels");
+    }
+
+    // Each outline is one pixel wide.
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        double steps = 0;
+        for (const Segment& s : outlines[i])
+            steps += std::max(std::fabs(s.x1 - s.x0), std::fabs(s.y1 - s.y0));
+        if (lit[i] > PIXELS_PER_STEP * steps + 3) {
+            problems.push_back(describe(shapes[i]) + ": " + std::to_string(lit[i]) +
+                               " pixels lit where a one pixel wide outline lights about " +
+                               std::to_string(static_cast<int>(steps)));
+        }
     }
     return problems;
 }
@@ -218,14 +243,19 @@ void Session::SetUp() {
 }
 
 void Session::TearDown() {
-    const bool ran = program.pid > 0;
-    xdriver::killProcess(program);
-    if (ran) {
-        // Whatever happened in the session, the program must not have said a word.
-        EXPECT_EQ(xdriver::readFile(program.stdoutPath), "")
-            << "glsketch wrote to standard output (" << program.stdoutPath << ")";
-        EXPECT_EQ(xdriver::readFile(program.stderrPath), "")
-            << "glsketch wrote to standard error (" << program.stderrPath << ")";
+    if (program.pid > 0 && !quitChecked) {
+        if (!xdriver::isRunning(program)) {
+            ADD_FAILURE() << "glsketch ended before the test did: "
+                          << xdriver::describeStatus(program.status);
+            expectSilent();
+        } else if (!HasFatalFailure()) {
+            // Ending it as a person does lets it flush anything it may have written.
+            quit();
+        } else {
+            // After a failed step the session's state is unknown.
+            xdriver::killProcess(program);
+            expectSilent();
+        }
     }
     if (display != nullptr) XCloseDisplay(display);
     xdriver::stopXServer(server);
@@ -246,6 +276,10 @@ void Session::launch() {
         << "; it said: " << xdriver::readFile(program.stderrPath);
     ASSERT_TRUE(shown && window != 0)
         << "no viewable window titled \"" << WINDOW_TITLE << "\" appeared";
+    quitChecked = false;
+    // As on a compositing desktop: closing a menu must not redraw the picture
+    // for the program, so every redraw the tests see is one it asked for.
+    xdriver::keepContentsWhenCovered(display, window);
 
     // Until the program clears it, the window shows the server's patterned background.
     xdriver::Image blank;
@@ -259,9 +293,18 @@ void Session::launch() {
 }
 
 void Session::quit() {
+    quitChecked = true;
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(QUIT));
     ASSERT_TRUE(xdriver::waitForExit(program)) << "glsketch still runs after \"Quit\"";
     EXPECT_EQ(xdriver::describeStatus(program.status), xdriver::describeStatus(0));
+    expectSilent();
+}
+
+void Session::expectSilent() {
+    EXPECT_EQ(xdriver::readFile(program.stdoutPath), "")
+        << "glsketch wrote to standard output (" << program.stdoutPath << ")";
+    EXPECT_EQ(xdriver::readFile(program.stderrPath), "")
+        << "glsketch wrote to standard error (" << program.stderrPath << ")";
 }
 
 Point Session::canvasPoint(Point point) {

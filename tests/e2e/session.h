@@ -58,8 +58,9 @@ struct Shape {
 std::string describe(const Shape& shape);
 
 // What is wrong with the picture, when it should show exactly these shapes on
-// black: every outline drawn in its colour, within rasterisation tolerance of
-// where the geometry puts it, and no other pixel lit. Empty when it is right.
+// black: every outline drawn one pixel wide in its colour, within
+// rasterisation tolerance of where the geometry puts it, and no other pixel
+// lit. Empty when it is right.
 // Corners follow the program's look: a polygon or circle of n sides has a
 // corner at every multiple of 360/n degrees, so the square stands on a corner.
 std::vector<std::string> pictureProblems(const xdriver::Image& picture,
@@ -88,8 +89,11 @@ class Session : public ::testing::Test {
 
     // Starts glsketch and waits for its window to show and turn black.
     void launch();
-    // Chooses "Quit" and checks that the process ends with status 0.
+    // Chooses "Quit" and checks that the process ends with status 0 having
+    // written nothing. Every test's session ends so, unless a step failed.
     void quit();
+    // Checks that the program wrote nothing to standard output or error.
+    void expectSilent();
 
     // Sends the left, middle or right button at a point in window coordinates.
     void clickAt(Point point, unsigned button = 1);
@@ -125,7 +129,8 @@ class Session : public ::testing::Test {
     Display* display = nullptr;
     xdriver::Process program;
     Window window = 0;
-    xdriver::Image picture;  // the last picture expectPicture accepted
+    xdriver::Image picture;    // the last picture expectPicture accepted
+    bool quitChecked = false;  // quit() has ended this launch's program
     int launches = 0;
     int pictures = 0;
     std::string outputPrefix;  // the folder and the test's name

@@ -136,9 +136,10 @@ bool startXServer(XServer& server, const std::string& logPath, std::string& erro
         error = "cannot write " + logPath + ": " + std::strerror(errno);
         return false;
     }
+    // "+bs" makes backing store available, for keepContentsWhenCovered.
     std::vector<std::string> command = {"Xvfb",      "-displayfd", std::to_string(displayFds[1]),
                                         "-screen",   "0",          "1280x1024x24",
-                                        "-nolisten", "tcp"};
+                                        "-nolisten", "tcp",        "+bs"};
     std::vector<char*> argv = cStrings(command);
 
     const pid_t pid = fork();
@@ -390,6 +391,13 @@ std::vector<Window> findMenuWindows(Display* display) {
 void menuEntryCentre(const Geometry& menu, int k, int n, int& x, int& y) {
     x = menu.x + menu.width / 2;
     y = menu.y + (2 * k + 1) * menu.height / (2 * n);
+}
+
+void keepContentsWhenCovered(Display* display, Window window) {
+    XSetWindowAttributes attributes;
+    attributes.backing_store = Always;
+    XChangeWindowAttributes(display, window, CWBackingStore, &attributes);
+    XSync(display, False);
 }
 
 void resizeWindow(Display* display, Window window, int width, int height) {

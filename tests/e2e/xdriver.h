@@ -77,8 +77,9 @@ struct XServer {
     std::string name;  // display name, e.g. ":3"
 };
 
-// Starts "Xvfb -displayfd" with one 1280x1024 24-bit screen; the server picks a
-// free display itself, so parallel runs never collide. Its output goes to logPath.
+// Starts "Xvfb -displayfd" with one 1280x1024 24-bit screen and backing store
+// available; the server picks a free display itself, so parallel runs never
+// collide. Its output goes to logPath.
 // The root keeps the server's default patterned background, so a window that
 // its program never clears does not look black. False, with the reason in
 // error, when the server is missing or does not come up within the bound.
@@ -154,6 +155,11 @@ std::vector<Window> findMenuWindows(Display* display);
 // Screen point at the middle of entry k (from 0) of a menu with n equally tall
 // entries; a blank label is an entry too.
 void menuEntryCentre(const Geometry& menu, int k, int n, int& x, int& y);
+
+// Has the server keep the window's pixels while other windows (menus) cover
+// it, as a compositing desktop does, so uncovering it sends its program no
+// Expose. Needs the server's backing store, which startXServer turns on.
+void keepContentsWhenCovered(Display* display, Window window);
 
 // Asks the server to give the window a new size; with no window manager it
 // takes it as asked.
