@@ -327,7 +327,7 @@ Point Session::placeAt(Point point) {
     return canvasPoint(point);
 }
 
-void Session::chooseFromMenu(MainEntry entry) {
+void Session::openMenu(xdriver::Geometry& mainMenu) {
     const xdriver::Geometry where = geometry();
     ASSERT_NO_FATAL_FAILURE(clickAt(Point{where.width - 3, 3}, 3));
     std::vector<Window> menus;
@@ -336,29 +336,32 @@ void Session::chooseFromMenu(MainEntry entry) {
         return menus.size() == 1;
     })) << "the right button opened "
         << menus.size() << " menus instead of one";
-    const xdriver::Geometry mainMenu = xdriver::windowGeometry(display, menus[0]);
+    mainMenu = xdriver::windowGeometry(display, menus[0]);
+}
+
+void Session::clickMenuEntry(const xdriver::Geometry& menu, int entry, int entries) {
     int x, y;
-    xdriver::menuEntryCentre(mainMenu, entry, MAIN_ENTRIES, x, y);
+    xdriver::menuEntryCentre(menu, entry, entries, x, y);
     xdriver::hoverPointer(display, x, y);
     xdriver::clickButton(display, 1);
     ASSERT_TRUE(xdriver::waitUntil([&] { return xdriver::findMenuWindows(display).empty(); }))
-        << "the menu stayed open after choosing entry " << entry;
+        << "the menu stayed open after choosing its entry " << entry;
+}
+
+void Session::chooseFromMenu(MainEntry entry) {
+    xdriver::Geometry mainMenu;
+    ASSERT_NO_FATAL_FAILURE(openMenu(mainMenu));
+    ASSERT_NO_FATAL_FAILURE(clickMenuEntry(mainMenu, entry, MAIN_ENTRIES));
 }
 
 void Session::chooseColour(ColourEntry entry) {
-    const xdriver::Geometry where = geometry();
-    ASSERT_NO_FATAL_FAILURE(clickAt(Point{where.width - 3, 3}, 3));
-    std::vector<Window> menus;
-    ASSERT_TRUE(xdriver::waitUntil([&] {
-        menus = xdriver::findMenuWindows(display);
-        return menus.size() == 1;
-    })) << "the right button opened "
-        << menus.size() << " menus instead of one";
-    const xdriver::Geometry mainMenu = xdriver::windowGeometry(display, menus[0]);
+    xdriver::Geometry mainMenu;
+    ASSERT_NO_FATAL_FAILURE(openMenu(mainMenu));
     int x, y;
     xdriver::menuEntryCentre(mainMenu, COLOR, MAIN_ENTRIES, x, y);
     // The submenu opens once the menu has seen the pointer on "Color"; move
     // again now and then, as a person would, until it shows.
+    std::vector<Window> menus;
     int polls = 0;
     ASSERT_TRUE(xdriver::waitUntil([&] {
         if (polls++ % 50 == 0) xdriver::hoverPointer(display, x, y);
@@ -367,11 +370,7 @@ void Session::chooseColour(ColourEntry entry) {
     })) << "hovering \"Color\" did not open the colour submenu";
     const xdriver::Geometry submenu = xdriver::windowGeometry(display, menus[1]);
     ASSERT_GE(submenu.x, mainMenu.x + mainMenu.width) << "the submenu is not right of the menu";
-    xdriver::menuEntryCentre(submenu, entry, COLOUR_ENTRIES, x, y);
-    xdriver::hoverPointer(display, x, y);
-    xdriver::clickButton(display, 1);
-    ASSERT_TRUE(xdriver::waitUntil([&] { return xdriver::findMenuWindows(display).empty(); }))
-        << "the menus stayed open after choosing colour entry " << entry;
+    ASSERT_NO_FATAL_FAILURE(clickMenuEntry(submenu, entry, COLOUR_ENTRIES));
 }
 
 void Session::typeKeys(const std::string& keys) {
@@ -432,10 +431,6 @@ std::string Session::savePicture(const xdriver::Image& image, const std::string&
     std::string error;
     if (!xdriver::writePng(image, path, error)) return "the picture could not be saved: " + error;
     return "the window's picture is in " + path;
-}
-
-xdriver::Image Session::grab() const {
-    return xdriver::grabWindow(display, window);
 }
 
 }  // namespace e2e

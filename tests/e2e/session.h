@@ -109,6 +109,11 @@ class Session : public ::testing::Test {
     void chooseFromMenu(MainEntry entry);
     void chooseColour(ColourEntry entry);
 
+    // Opens the main menu with the right button; gives its place on the screen.
+    void openMenu(xdriver::Geometry& mainMenu);
+    // Hovers the entry, clicks it and waits for every menu to close.
+    void clickMenuEntry(const xdriver::Geometry& menu, int entry, int entries);
+
     // Moves the pointer into the window, where the keyboard focus follows it, and types.
     void typeKeys(const std::string& keys);
 
@@ -121,7 +126,6 @@ class Session : public ::testing::Test {
 
     // Writes the picture next to the test output; returns what to say about it.
     std::string savePicture(const xdriver::Image& picture, const std::string& label);
-    xdriver::Image grab() const;
 
     xdriver::Geometry geometry() const { return xdriver::windowGeometry(display, window); }
 
