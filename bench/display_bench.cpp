@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/frame.h"
@@ -123,7 +124,7 @@ void precomputedFrame() {
 }
 
 void setVertexRate(benchmark::State& state, std::int64_t vertices) {
-    state.counters["vertices"] = static_cast<double>(vertices);
+    state.SetLabel(std::to_string(vertices) + " vertices per frame");
     state.counters["vertices/s"] = benchmark::Counter(
         static_cast<double>(vertices), benchmark::Counter::kIsIterationInvariantRate);
 }
