@@ -5,20 +5,42 @@
 // So that a click can be seen in the pixels at the least cost a GLUT program
 // can pay for it, a left click switches the clear colour between black and
 // grey and asks for a redisplay.
+//
+// With the argument --lines, a click instead adds a red line 100 pixels long
+// centred on it, and every display draws all of them, as glsketch draws its
+// shapes. That is no floor: it tells Mesa's cost of drawing lines at all from
+// the cost of glsketch's own code.
 #include <GL/glut.h>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 constexpr int MENU_QUIT = 11;  // glsketch's value for "Quit"
+constexpr int MAX_LINES = 20;
+constexpr int HALF_LENGTH = 50;
+
+bool drawsLines = false;
 bool grey = false;
+int lineCount = 0;
+int lineX[MAX_LINES];
+int lineY[MAX_LINES];  // from the bottom, as GL counts
+int windowHeight = 0;
 
 void onDisplay() {
     glClear(GL_COLOR_BUFFER_BIT);
+    for (int i = 0; i < lineCount; ++i) {
+        glColor3f(1.0f, 0.0f, 0.0f);
+        glBegin(GL_LINES);
+        glVertex2f(static_cast<float>(lineX[i] - HALF_LENGTH), static_cast<float>(lineY[i]));
+        glVertex2f(static_cast<float>(lineX[i] + HALF_LENGTH), static_cast<float>(lineY[i]));
+        glEnd();
+    }
     glFlush();
 }
 
 void onReshape(int width, int height) {
+    windowHeight = height;
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -27,11 +49,18 @@ void onReshape(int width, int height) {
     glLoadIdentity();
 }
 
-void onMouse(int button, int state, int /*x*/, int /*y*/) {
+void onMouse(int button, int state, int x, int y) {
     if (button != GLUT_LEFT_BUTTON || state != GLUT_DOWN) return;
-    grey = !grey;
-    const float level = grey ? 0.5f : 0.0f;
-    glClearColor(level, level, level, 0.0f);
+    if (drawsLines) {
+        if (lineCount == MAX_LINES) lineCount = 0;
+        lineX[lineCount] = x;
+        lineY[lineCount] = windowHeight - y;
+        ++lineCount;
+    } else {
+        grey = !grey;
+        const float level = grey ? 0.5f : 0.0f;
+        glClearColor(level, level, level, 0.0f);
+    }
     glutPostRedisplay();
 }
 
@@ -67,6 +96,7 @@ void buildMenus() {
 
 int main(int argc, char** argv) {
     glutInit(&argc, argv);
+    drawsLines = argc > 1 && std::strcmp(argv[1], "--lines") == 0;
     glutInitDisplayMode(GLUT_SINGLE | GLUT_RGB);
     glutInitWindowSize(640, 480);
     glutInitWindowPosition(100, 150);

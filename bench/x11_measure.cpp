@@ -1,142 +1,87 @@
-// x11_measure: launches one GLUT program in a fresh Xvfb and measures what a
-// person at the screen would notice. Prints one line, three numbers:
+// x11_measure PROGRAM [ARGUMENT...]: launches one GLUT program in an Xvfb of its own and measures
+// what a person at the screen would notice. Prints one line of four numbers:
 //
-//   start-up (ms)  resident memory (KiB)  click to pixels (ms)
+//   start-up (ms)  resident memory (KiB)  click (ms)  first click (ms)  warm click (ms)
 //
-// start-up: from fork() until the window titled "OpenGL Sample  -- Quenlow"
-//   is mapped and shows its first frame. Xvfb's root has its default weave
-//   background and the window has none of its own, so the weave shows through
-//   until the program's first clear paints the window black.
+// start-up: from launching the program until the window titled "OpenGL
+//   Sample  -- Quenlow" is mapped and shows its first frame. Xvfb's root keeps
+//   its patterned background and the window has none of its own, so the
+//   pattern shows through until the program's first clear paints it black.
 // resident memory: VmRSS of the process once start-up is over and it has
 //   settled (two reads 50 ms apart agree).
 // click to pixels: from an XTest left click until XGetImage sees the pixels
-//   around the click change; the median of CLICKS clicks at separate points.
+//   around the click change; the median over the clicks at CLICK_POINTS.
+// first click: the same for the first of those clicks alone.
+// warm click: the median over the clicks from the fourth on (see WARM_FROM).
+//
+// The X server, the program, finding the window and the input come from the
+// end-to-end tests' driver (tests/e2e/xdriver.h). The waits that are timed do
+// not: the driver polls every 10 ms and reads the whole window, right for a
+// test but too coarse for a latency of about a millisecond, so they poll a
+// small patch of the window here.
 //
 // Used by bench/x11_ratios.sh, which runs it for glsketch and bare_glut in turn.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "xdriver.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Milliseconds = std::chrono::duration<double, std::milli>;
+using FractionalMs = std::chrono::duration<double, std::milli>;
 
 constexpr const char* WINDOW_TITLE = "OpenGL Sample  -- Quenlow";
 constexpr int WINDOW_WIDTH = 640;
 constexpr int WINDOW_HEIGHT = 480;
 constexpr int PROBE_HALF = 52;  // pixels around a click: a shape's radius and a margin
-constexpr auto START_LIMIT = std::chrono::seconds(30);
-constexpr auto CLICK_LIMIT = std::chrono::seconds(10);
-constexpr auto POLL_PAUSE = std::chrono::microseconds(100);
+constexpr auto START_BOUND = std::chrono::seconds(30);
+constexpr auto CLICK_BOUND = std::chrono::seconds(10);
+// Pauses between polls: short against what is timed, long enough to leave the
+// two cores to the program and the server.
+constexpr auto START_POLL = std::chrono::milliseconds(1);
+constexpr auto CLICK_POLL = std::chrono::microseconds(100);
 
-// Window points to click, far enough apart that each probe sees its own click.
 struct Point {
-    int x;
+    int x;  // window pixels from the top-left corner
     int y;
 };
-constexpr Point CLICKS[] = {{160, 120}, {480, 120}, {320, 240}, {160, 360}, {480, 360},{160, 120}, {480, 120}, {320, 240}, {160, 360}, {480, 360},{160, 120}, {480, 120}, {320, 240}, {160, 360}, {480, 360}};
+// A 3 x 3 grid: each probe sees only its own click's shape appear.
+constexpr Point CLICK_POINTS[] = {{120, 100}, {320, 100}, {520, 100}, {120, 240}, {320, 240},
+                                  {520, 240}, {120, 380}, {320, 380}, {520, 380}};
 
-pid_t serverPid = 0;
-pid_t programPid = 0;
+// Mesa's software rasteriser pays once for each of the first frames that draw
+// a primitive (compiling shaders, filling its first scenes); from this click
+// on, a click costs what every later one does.
+constexpr std::size_t WARM_FROM = 3;
 
-void endChildren() {
-    for (pid_t* pid : {&programPid, &serverPid}) {
-        if (*pid <= 0) continue;
-        kill(*pid, SIGTERM);
-        waitpid(*pid, nullptr, 0);
-        *pid = 0;
-    }
-}
+xdriver::XServer server;
+xdriver::Process program;
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "x11_measure: %s\n", message.c_str());
-    endChildren();
+    xdriver::killProcess(program);
+    xdriver::stopXServer(server);
     std::exit(1);
 }
 
-// Starts Xvfb on a display number it picks itself and returns that number.
-std::string startServer() {
-    int fds[2];
-    if (pipe(fds) != 0) fail("pipe failed");
-    serverPid = fork();
-    if (serverPid < 0) fail("fork failed");
-    if (serverPid == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        freopen("/dev/null", "w", stderr);  // it lists every display it finds taken
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
-        std::perror("Xvfb");
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty()) fail("Xvfb did not report its display");
-    return ":" + number;
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-pid_t launch(const char* program, const std::string& display) {
-    const pid_t pid = fork();
-    if (pid < 0) fail("fork failed");
-    if (pid == 0) {
-        setenv("DISPLAY", display.c_str(), 1);
-        execl(program, program, static_cast<char*>(nullptr));
-        std::perror(program);
-        _exit(127);
-    }
-    return pid;
-}
-
-bool exited(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != pid) return false;
-    programPid = 0;
-    return true;
-}
-
-// The mapped top-level window with the program's title, or None.
-Window findWindow(Display* display) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    Window found = None;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return None;
-    for (unsigned int i = 0; i < count && found == None; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name != nullptr) {
-            XWindowAttributes attributes;
-            if (std::strcmp(name, WINDOW_TITLE) == 0 &&
-                XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable)
-                found = children[i];
-            XFree(name);
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
-
-// The pixels of a rectangle of the window, as the screen shows them.
+// The pixels of a rectangle of the window, as the screen shows them; empty
+// when the window cannot be read.
 std::vector<unsigned long> pixels(Display* display, Window window, int x, int y, int width,
                                   int height) {
     std::vector<unsigned long> result;
@@ -152,7 +97,7 @@ std::vector<unsigned long> pixels(Display* display, Window window, int x, int y,
 }
 
 // Whether the window shows the program's black canvas. Rows are sampled: the
-// weave has white in every row, and the first frame reaches the screen whole.
+// server's background pattern is in every row, and a frame reaches the screen whole.
 bool showsBlack(Display* display, Window window) {
     for (int row = 0; row < WINDOW_HEIGHT; row += 60) {
         const auto line = pixels(display, window, 0, row, WINDOW_WIDTH, 1);
@@ -163,48 +108,46 @@ bool showsBlack(Display* display, Window window) {
     return true;
 }
 
-// Milliseconds from the fork until the window is mapped and painted black.
-Window awaitWindow(Display* display, const char* program, const std::string& name, double& ms) {
+// Launches the program; returns its window once it shows its first frame, and
+// the milliseconds that took.
+Window startProgram(Display* display, const std::string& executable,
+                    const std::vector<std::string>& arguments, double& ms) {
+    const std::string base = executable.substr(executable.rfind('/') + 1);
+    std::string error;
     const auto start = Clock::now();
-    programPid = launch(program, name);
-    while (Clock::now() - start < START_LIMIT) {
-        const Window window = findWindow(display);
-        if (window != None && showsBlack(display, window)) {
-            ms = Milliseconds(Clock::now() - start).count();
+    if (!xdriver::launchProgram(program, executable, arguments, server.name,
+                                std::string(X11_MEASURE_OUTPUT_DIR) + "/" + base, error))
+        fail(error);
+    while (Clock::now() - start < START_BOUND) {
+        const Window window = xdriver::findWindowByTitle(display, WINDOW_TITLE);
+        if (window != 0 && showsBlack(display, window)) {
+            ms = FractionalMs(Clock::now() - start).count();
             return window;
         }
-        if (exited(programPid)) fail(std::string(program) + " ended during start-up");
-        std::this_thread::sleep_for(POLL_PAUSE);
+        if (!xdriver::isRunning(program))
+            fail(executable + " " + xdriver::describeStatus(program.status) + " during start-up");
+        std::this_thread::sleep_for(START_POLL);
     }
     fail("no window titled \"" + std::string(WINDOW_TITLE) + "\" showed its first frame");
 }
 
-long residentKib(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+long residentKib() {
+    std::ifstream status("/proc/" + std::to_string(program.pid) + "/status");
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
     fail("no VmRSS for the program");
 }
 
-long settledResidentKib(pid_t pid) {
-    long previous = residentKib(pid);
+long settledResidentKib() {
+    long previous = residentKib();
     for (int tries = 0; tries < 100; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const long now = residentKib(pid);
+        const long now = residentKib();
         if (now == previous) return now;
         previous = now;
     }
     fail("resident memory did not settle within 5 s");
-}
-
-// Moves the pointer to a window point in two small steps, so that motion is seen.
-void pointAt(Display* display, const Point& point) {
-    const int screenX = 100 + point.x;  // the window stands at (100, 150) with no manager
-    const int screenY = 150 + point.y;
-    XTestFakeMotionEvent(display, -1, screenX - 2, screenY - 2, CurrentTime);
-    XTestFakeMotionEvent(display, -1, screenX, screenY, CurrentTime);
-    XSync(display, False);
 }
 
 std::vector<unsigned long> probe(Display* display, Window window, const Point& point) {
@@ -216,7 +159,7 @@ std::vector<unsigned long> probe(Display* display, Window window, const Point& p
 std::vector<unsigned long> stillProbe(Display* display, Window window, const Point& point) {
     auto previous = probe(display, window, point);
     const auto start = Clock::now();
-    while (Clock::now() - start < CLICK_LIMIT) {
+    while (Clock::now() - start < CLICK_BOUND) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         auto now = probe(display, window, point);
         if (now == previous) return now;
@@ -226,16 +169,15 @@ std::vector<unsigned long> stillProbe(Display* display, Window window, const Poi
 }
 
 double clickToPixels(Display* display, Window window, const Point& point) {
-    pointAt(display, point);
+    const xdriver::Geometry frame = xdriver::windowGeometry(display, window);
+    xdriver::hoverPointer(display, frame.x + point.x, frame.y + point.y);
     const auto before = stillProbe(display, window, point);
     const auto start = Clock::now();
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XFlush(display);
-    while (Clock::now() - start < CLICK_LIMIT) {
+    xdriver::clickButton(display, 1);
+    while (Clock::now() - start < CLICK_BOUND) {
         if (probe(display, window, point) != before)
-            return Milliseconds(Clock::now() - start).count();
-        std::this_thread::sleep_for(POLL_PAUSE);
+            return FractionalMs(Clock::now() - start).count();
+        std::this_thread::sleep_for(CLICK_POLL);
     }
     fail("a click changed no pixels");
 }
@@ -243,32 +185,34 @@ double clickToPixels(Display* display, Window window, const Point& point) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: x11_measure PROGRAM\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: x11_measure PROGRAM [ARGUMENT...]\n");
         return 2;
     }
-    // A window may vanish between listing and reading it; a failed request then
-    // just finds nothing, and the bounded wait reports what never came.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const std::string name = startServer();
-    Display* display = XOpenDisplay(name.c_str());
-    if (display == nullptr) fail("cannot open display " + name);
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) fail("no XTest on Xvfb");
+    std::string error;
+    if (!xdriver::makeDirectories(X11_MEASURE_OUTPUT_DIR))
+        fail("cannot create " + std::string(X11_MEASURE_OUTPUT_DIR));
+    if (!xdriver::startXServer(server, std::string(X11_MEASURE_OUTPUT_DIR) + "/xvfb.log", error))
+        fail(error);
+    Display* display = xdriver::connectToServer(server, error);
+    if (display == nullptr) fail(error);
 
     double startupMs = 0;
-    const Window window = awaitWindow(display, argv[1], name, startupMs);
-    const long rssKib = settledResidentKib(programPid);
+    const Window window =
+        startProgram(display, argv[1], std::vector<std::string>(argv + 2, argv + argc), startupMs);
+    const long rssKib = settledResidentKib();
 
     std::vector<double> latencies;
-    for (const Point& point : CLICKS)
+    for (const Point& point : CLICK_POINTS)
         latencies.push_back(clickToPixels(display, window, point));
-    if (getenv("X11_MEASURE_VERBOSE")) for (double l : latencies) std::fprintf(stderr, "click %.3f\n", l);
-    std::sort(latencies.begin(), latencies.end());
-    const double clickMs = latencies[latencies.size() / 2];
+    const double firstClickMs = latencies.front();
+    const double warmClickMs =
+        median(std::vector<double>(latencies.begin() + WARM_FROM, latencies.end()));
+    const double clickMs = median(latencies);
 
+    xdriver::killProcess(program);
     XCloseDisplay(display);
-    endChildren();
-    std::printf("%.3f %ld %.3f\n", startupMs, rssKib, clickMs);
+    xdriver::stopXServer(server);
+    std::printf("%.3f %ld %.3f %.3f %.3f\n", startupMs, rssKib, clickMs, firstClickMs, warmClickMs);
     return 0;
 }

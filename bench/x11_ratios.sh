@@ -2,7 +2,7 @@
 # Alternates the bare freeglut program and glsketch under Xvfb and prints the
 # median ratio glsketch / bare of each figure, with its spread.
 #
-#   bench/x11_ratios.sh BARE GLSKETCH MEASURE ROUNDS
+#   bench/x11_ratios.sh MEASURE ROUNDS GLSKETCH BARE [BARE_ARGUMENT...]
 #
 # MEASURE is x11_measure: it starts its own Xvfb, launches one program and
 # prints one line of figures (see bench/x11_measure.cpp). Each round runs both
@@ -11,11 +11,13 @@
 # from two runs seconds apart, and never from absolute times alone.
 set -euo pipefail
 
-[ $# -eq 4 ] || {
+[ $# -ge 4 ] || {
     sed -n '5p' "$0" | sed 's/^# *//' >&2
     exit 2
 }
-bare=$1 glsketch=$2 measure=$3 rounds=$4
+measure=$1 rounds=$2 glsketch=$3
+shift 3
+bare=("$@")
 [ "$rounds" -ge 9 ] || {
     echo "x11_ratios: at least 9 rounds, so that the median means something" >&2
     exit 2
@@ -27,13 +29,18 @@ trap 'rm -f "$runs"' EXIT
 for ((round = 1; round <= rounds; ++round)); do
     if ((round % 2)); then order="bare glsketch"; else order="glsketch bare"; fi
     for name in $order; do
-        program=$bare
-        [ "$name" = glsketch ] && program=$glsketch
-        echo "$round $name $("$measure" "$program")" >>"$runs"
+        if [ "$name" = glsketch ]; then
+            figures=$("$measure" "$glsketch")
+        else
+            figures=$("$measure" "${bare[@]}")
+        fi
+        echo "$round $name $figures" >>"$runs"
     done
     echo "round $round of $rounds done" >&2
 done
 
+echo "glsketch: $glsketch"
+echo "bare:     ${bare[*]}"
 # Columns of $runs: round, program, then the figures in x11_measure's order.
 awk '
 # Sorts the blank-separated numbers of list into sorted[1..n]; returns n.
@@ -60,7 +67,7 @@ function spread(list,    sorted, n) {
     fields = NF
 }
 END {
-    split("start-up to visible window (ms)|resident memory after start-up (KiB)|click to pixels (ms)", names, "|")
+    split("start-up to visible window (ms)|resident memory after start-up (KiB)|click to pixels, median (ms)|click to pixels, first click (ms)|click to pixels, 4th click on (ms)", names, "|")
     printf "%-38s %12s %12s %10s %14s\n", "figure", "bare median", "glsketch med", "ratio med", "ratio min-max"
     for (f = 3; f <= fields; ++f) {
         ratios = bares = ours = ""
