@@ -1,7 +1,7 @@
 // x11_measure PROGRAM [ARGUMENT...]: launches one GLUT program in an Xvfb of its own and measures
 // what a person at the screen would notice. Prints one line of four numbers:
 //
-//   start-up (ms)  resident memory (KiB)  click (ms)  first click (ms)  warm click (ms)
+//   start-up (ms)  memory (KiB)  click (ms)  first click (ms)  warm click (ms)  memory after (KiB)
 //
 // start-up: from launching the program until the window titled "OpenGL
 //   Sample  -- Quenlow" is mapped and shows its first frame. Xvfb's root keeps
@@ -13,6 +13,7 @@
 //   around the click change; the median over the clicks at CLICK_POINTS.
 // first click: the same for the first of those clicks alone.
 // warm click: the median over the clicks from the fourth on (see WARM_FROM).
+// memory after: VmRSS again, settled, once all the clicks have been drawn.
 //
 // The X server, the program, finding the window and the input come from the
 // end-to-end tests' driver (tests/e2e/xdriver.h). The waits that are timed do
@@ -209,10 +210,12 @@ int main(int argc, char** argv) {
     const double warmClickMs =
         median(std::vector<double>(latencies.begin() + WARM_FROM, latencies.end()));
     const double clickMs = median(latencies);
+    const long rssAfterKib = settledResidentKib();
 
     xdriver::killProcess(program);
     XCloseDisplay(display);
     xdriver::stopXServer(server);
-    std::printf("%.3f %ld %.3f %.3f %.3f\n", startupMs, rssKib, clickMs, firstClickMs, warmClickMs);
+    std::printf("%.3f %ld %.3f %.3f %.3f %ld\n", startupMs, rssKib, clickMs, firstClickMs,
+                warmClickMs, rssAfterKib);
     return 0;
 }

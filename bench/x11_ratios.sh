@@ -67,7 +67,7 @@ function spread(list,    sorted, n) {
     fields = NF
 }
 END {
-    split("start-up to visible window (ms)|resident memory after start-up (KiB)|click to pixels, median (ms)|click to pixels, first click (ms)|click to pixels, 4th click on (ms)", names, "|")
+    split("start-up to visible window (ms)|resident memory after start-up (KiB)|click to pixels, median (ms)|click to pixels, first click (ms)|click to pixels, 4th click on (ms)|resident memory after the clicks (KiB)", names, "|")
     printf "%-38s %12s %12s %10s %14s\n", "figure", "bare median", "glsketch med", "ratio med", "ratio min-max"
     for (f = 3; f <= fields; ++f) {
         ratios = bares = ours = ""
