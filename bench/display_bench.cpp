@@ -144,19 +144,23 @@ void precomputedBenchmark(benchmark::State& state) {
 }
 
 // Both worst-case frames in turn within one loop, so that both see the same
-// machine load; the ratio is the figure the program is held to.
+// machine load, each going first every other time; the ratio is the figure
+// the program is held to.
 void worstCaseRatioBenchmark(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     precompute();
     Clock::duration program{};
     Clock::duration floor{};
+    bool programFirst = true;
     for (auto _ : state) {
         const auto start = Clock::now();
-        displayFrame();
+        programFirst ? displayFrame() : precomputedFrame();
         const auto middle = Clock::now();
-        precomputedFrame();
-        program += middle - start;
-        floor += Clock::now() - middle;
+        programFirst ? precomputedFrame() : displayFrame();
+        const auto end = Clock::now();
+        program += programFirst ? middle - start : end - middle;
+        floor += programFirst ? end - middle : middle - start;
+        programFirst = !programFirst;
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["onDisplay_us"] =
