@@ -1,5 +1,6 @@
-// x11_measure PROGRAM [ARGUMENT...]: launches one GLUT program in an Xvfb of its own and measures
-// what a person at the screen would notice. Prints one line of four numbers:
+// x11_measure PROGRAM [ARGUMENT...]: launches one GLUT program in an Xvfb of
+// its own and measures what a person at the screen would notice. Prints one
+// line of six numbers:
 //
 //   start-up (ms)  memory (KiB)  click (ms)  first click (ms)  warm click (ms)  memory after (KiB)
 //
@@ -60,9 +61,9 @@ struct Point {
 constexpr Point CLICK_POINTS[] = {{120, 100}, {320, 100}, {520, 100}, {120, 240}, {320, 240},
                                   {520, 240}, {120, 380}, {320, 380}, {520, 380}};
 
-// Mesa's software rasteriser pays once for each of the first frames that draw
-// a primitive (compiling shaders, filling its first scenes); from this click
-// on, a click costs what every later one does.
+// Mesa's software rasteriser pays extra for the first few frames that draw a
+// primitive (it compiles the code that draws them); from this click on, a
+// click costs what every later one does.
 constexpr std::size_t WARM_FROM = 3;
 
 xdriver::XServer server;
