@@ -8,7 +8,7 @@
 # To build and start the program.
 BUILD_PACKAGES="cmake g++ make freeglut3-dev libgl-dev libgl1-mesa-dri libgtest-dev"
 # To run the tests as well.
-TEST_PACKAGES="$BUILD_PACKAGES"
+TEST_PACKAGES="$BUILD_PACKAGES xvfb libx11-dev libxtst-dev libpng-dev"
 # Checking the desktop entry, the manual page and the Debian package, whose
 # dependencies CPack works out with file and dpkg-shlibdeps.
 TEST_PACKAGES="$TEST_PACKAGES desktop-file-utils man-db dpkg-dev file"

@@ -1,0 +1,543 @@
+#include "xdriver.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <png.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace xdriver {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Short enough not to slow a test down, long enough not to spin a shared core.
+constexpr Milliseconds POLL_INTERVAL{10};
+
+// Xvfb normally answers within a second; it gets longer on a loaded machine.
+constexpr Milliseconds SERVER_START_BOUND{30000};
+
+// Pointers to argv/envp arrays for exec, built before fork so that the child
+// only calls async-signal-safe functions.
+std::vector<char*> cStrings(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// A pipe whose write end is closed by a successful exec; a failed exec writes
+// its errno there instead, so the parent can tell the two apart.
+bool openExecReportPipe(int fds[2]) {
+    return pipe2(fds, O_CLOEXEC) == 0;
+}
+
+void reportExecFailureAndExit(int reportFd) {
+    const int error = errno;
+    ssize_t ignored = write(reportFd, &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+}
+
+// Reads the errno a failed exec reported; 0 when the exec succeeded.
+int readExecFailure(int reportFd) {
+    int error = 0;
+    ssize_t n;
+    do {
+        n = read(reportFd, &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    close(reportFd);
+    return n == static_cast<ssize_t>(sizeof error) ? error : 0;
+}
+
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// Converts one channel of an X pixel to 8 bits, whatever the visual's mask.
+std::uint32_t channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0)
+        ++shift;
+    const unsigned long max = mask >> shift;
+    return static_cast<std::uint32_t>(((pixel & mask) >> shift) * 255u / max);
+}
+
+}  // namespace
+
+// ---- Waiting ---------------------------------------------------------------
+
+double timeoutScale() {
+    const char* text = std::getenv("GLSKETCH_E2E_TIMEOUT_SCALE");
+    if (text == nullptr) return 1.0;
+    char* end = nullptr;
+    const double scale = std::strtod(text, &end);
+    return (end != text && scale > 0.0) ? scale : 1.0;
+}
+
+Milliseconds scaled(Milliseconds bound) {
+    return Milliseconds(
+        static_cast<long long>(static_cast<double>(bound.count()) * timeoutScale()));
+}
+
+bool waitUntil(const std::function<bool()>& predicate, Milliseconds bound) {
+    const Clock::time_point deadline = Clock::now() + scaled(bound);
+    for (;;) {
+        if (predicate()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(POLL_INTERVAL);
+    }
+}
+
+// ---- Files -----------------------------------------------------------------
+
+bool makeDirectories(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    return std::filesystem::is_directory(path, error);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// ---- The X server ----------------------------------------------------------
+
+bool startXServer(XServer& server, const std::string& logPath, std::string& error) {
+    int displayFds[2];
+    int report[2];
+    if (pipe2(displayFds, O_CLOEXEC) != 0 || !openExecReportPipe(report)) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (log < 0) {
+        error = "cannot write " + logPath + ": " + std::strerror(errno);
+        return false;
+    }
+    // "+bs" makes backing store available, for keepContentsWhenCovered.
+    std::vector<std::string> command = {"Xvfb",      "-displayfd", std::to_string(displayFds[1]),
+                                        "-screen",   "0",          "1280x1024x24",
+                                        "-nolisten", "tcp",        "+bs"};
+    std::vector<char*> argv = cStrings(command);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The server writes its display number to this descriptor, so it must survive exec.
+        fcntl(displayFds[1], F_SETFD, 0);
+        dup2(log, STDOUT_FILENO);
+        dup2(log, STDERR_FILENO);
+        execvp(argv[0], argv.data());
+        reportExecFailureAndExit(report[1]);
+    }
+    close(displayFds[1]);
+    close(report[1]);
+    close(log);
+    if (pid < 0) {
+        error = std::string("cannot fork: ") + std::strerror(errno);
+        close(displayFds[0]);
+        close(report[0]);
+        return false;
+    }
+    if (const int execError = readExecFailure(report[0])) {
+        waitpid(pid, nullptr, 0);
+        close(displayFds[0]);
+        error = std::string("cannot run Xvfb (") + std::strerror(execError) +
+                "): install the Debian package xvfb; ./test.sh does so";
+        return false;
+    }
+
+    // The server writes the number once it accepts connections.
+    std::string number;
+    const Clock::time_point deadline = Clock::now() + scaled(SERVER_START_BOUND);
+    bool complete = false;
+    while (!complete && Clock::now() < deadline) {
+        const auto left = std::chrono::duration_cast<Milliseconds>(deadline - Clock::now());
+        pollfd ready{displayFds[0], POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 1))) <= 0) continue;
+        char c;
+        const ssize_t n = read(displayFds[0], &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the server ended without naming a display
+        if (c == '\n')
+            complete = true;
+        else
+            number += c;
+    }
+    close(displayFds[0]);
+    if (!complete || number.empty()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        error = "Xvfb did not start; its log " + logPath + " says: " + readFile(logPath);
+        return false;
+    }
+    server.pid = pid;
+    server.name = ":" + number;
+    return true;
+}
+
+void stopXServer(XServer& server) {
+    if (server.pid <= 0) return;
+    kill(server.pid, SIGTERM);
+    pid_t done = 0;
+    waitUntil([&] { return (done = waitpid(server.pid, nullptr, WNOHANG)) != 0; });
+    if (done == 0) {
+        kill(server.pid, SIGKILL);
+        waitpid(server.pid, nullptr, 0);
+    }
+    server.pid = -1;
+}
+
+Display* connectToServer(const XServer& server, std::string& error) {
+    XSetErrorHandler(ignoreXError);
+    Display* display = XOpenDisplay(server.name.c_str());
+    if (display == nullptr) {
+        error = "cannot connect to the X server " + server.name;
+        return nullptr;
+    }
+    int eventBase, errorBase, major, minor;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+        XCloseDisplay(display);
+        error = "the X server " + server.name + " lacks the XTEST extension";
+        return nullptr;
+    }
+    return display;
+}
+
+// ---- The program under test ------------------------------------------------
+
+std::vector<std::string> programCommand(const std::string& executable,
+                                        const std::vector<std::string>& arguments) {
+    std::vector<std::string> command;
+    if (const char* wrapper = std::getenv("GLSKETCH_E2E_WRAPPER")) {
+        std::istringstream words(wrapper);
+        std::string word;
+        while (words >> word)
+            command.push_back(word);
+    }
+    command.push_back(executable);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+bool launchProgram(Process& process, const std::string& executable,
+                   const std::vector<std::string>& arguments, const std::string& displayName,
+                   const std::string& outputPrefix, std::string& error) {
+    std::vector<std::string> command = programCommand(executable, arguments);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.emplace_back(*entry);
+    }
+    environment.push_back("DISPLAY=" + displayName);
+    std::vector<char*> argv = cStrings(command);
+    std::vector<char*> envp = cStrings(environment);
+
+    process = Process{};
+    process.stdoutPath = outputPrefix + ".stdout";
+    process.stderrPath = outputPrefix + ".stderr";
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    const int out = open(process.stdoutPath.c_str(), flags, 0644);
+    const int err = open(process.stderrPath.c_str(), flags, 0644);
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int report[2];
+    if (out < 0 || err < 0 || in < 0 || !openExecReportPipe(report)) {
+        error = "cannot open the program's output files " + outputPrefix +
+                ".*: " + std::strerror(errno);
+        return false;
+    }
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        execvpe(argv[0], argv.data(), envp.data());
+        reportExecFailureAndExit(report[1]);
+    }
+    close(report[1]);
+    close(in);
+    close(out);
+    close(err);
+    if (pid < 0) {
+        close(report[0]);
+        error = std::string("cannot fork: ") + std::strerror(errno);
+        return false;
+    }
+    if (const int execError = readExecFailure(report[0])) {
+        waitpid(pid, nullptr, 0);
+        error = "cannot run " + command[0] + ": " + std::strerror(execError);
+        return false;
+    }
+    process.pid = pid;
+    return true;
+}
+
+bool isRunning(Process& process) {
+    if (process.ended || process.pid <= 0) return false;
+    int status = 0;
+    if (waitpid(process.pid, &status, WNOHANG) == process.pid) {
+        process.ended = true;
+        process.status = status;
+        return false;
+    }
+    return true;
+}
+
+bool waitForExit(Process& process, Milliseconds bound) {
+    return waitUntil([&] { return !isRunning(process); }, bound);
+}
+
+void killProcess(Process& process) {
+    if (!isRunning(process)) return;
+    kill(process.pid, SIGKILL);
+    int status = 0;
+    waitpid(process.pid, &status, 0);
+    process.ended = true;
+    process.status = status;
+}
+
+std::string describeStatus(int status) {
+    if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")";
+    }
+    return "stopped with wait status " + std::to_string(status);
+}
+
+// ---- Windows ---------------------------------------------------------------
+
+std::string windowTitle(Display* display, Window window) {
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) == 0 || name == nullptr) return "";
+    std::string title = name;
+    XFree(name);
+    return title;
+}
+
+bool isViewable(Display* display, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+Geometry windowGeometry(Display* display, Window window) {
+    Geometry geometry;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0) return geometry;
+    Window child;
+    XTranslateCoordinates(display, window, attributes.root, 0, 0, &geometry.x, &geometry.y, &child);
+    geometry.width = attributes.width;
+    geometry.height = attributes.height;
+    return geometry;
+}
+
+namespace {
+
+std::vector<Window> topLevelWindows(Display* display) {
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> windows;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+        return windows;
+    windows.assign(children, children + count);
+    if (children != nullptr) XFree(children);
+    return windows;
+}
+
+}  // namespace
+
+Window findWindowByTitle(Display* display, const std::string& title) {
+    for (Window window : topLevelWindows(display)) {
+        if (windowTitle(display, window) == title && isViewable(display, window)) return window;
+    }
+    return 0;
+}
+
+std::vector<Window> findMenuWindows(Display* display) {
+    std::vector<Window> menus;
+    for (Window window : topLevelWindows(display)) {
+        if (windowTitle(display, window) == "freeglut menu" && isViewable(display, window))
+            menus.push_back(window);
+    }
+    std::sort(menus.begin(), menus.end(), [&](Window a, Window b) {
+        return windowGeometry(display, a).x < windowGeometry(display, b).x;
+    });
+    return menus;
+}
+
+void menuEntryCentre(const Geometry& menu, int k, int n, int& x, int& y) {
+    x = menu.x + menu.width / 2;
+    y = menu.y + (2 * k + 1) * menu.height / (2 * n);
+}
+
+void keepContentsWhenCovered(Display* display, Window window) {
+    XSetWindowAttributes attributes;
+    attributes.backing_store = Always;
+    XChangeWindowAttributes(display, window, CWBackingStore, &attributes);
+    XSync(display, False);
+}
+
+void resizeWindow(Display* display, Window window, int width, int height) {
+    XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display, False);
+}
+
+// ---- Input (XTest) ---------------------------------------------------------
+
+void movePointer(Display* display, int x, int y) {
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    XSync(display, False);
+}
+
+void hoverPointer(Display* display, int x, int y) {
+    movePointer(display, x - 2, y - 1);
+    movePointer(display, x, y);
+}
+
+void pressButton(Display* display, unsigned button) {
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XSync(display, False);
+}
+
+void releaseButton(Display* display, unsigned button) {
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XSync(display, False);
+}
+
+void clickButton(Display* display, unsigned button) {
+    pressButton(display, button);
+    releaseButton(display, button);
+}
+
+bool typeCharacter(Display* display, char character) {
+    // For printable ASCII, the keysym's value is the character's code.
+    const KeySym keysym = static_cast<unsigned char>(character);
+    const KeyCode key = XKeysymToKeycode(display, keysym);
+    if (key == 0) return false;
+    bool shifted;
+    if (XkbKeycodeToKeysym(display, key, 0, 0) == keysym)
+        shifted = false;
+    else if (XkbKeycodeToKeysym(display, key, 0, 1) == keysym)
+        shifted = true;
+    else
+        return false;
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    if (shifted) XTestFakeKeyEvent(display, shift, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    if (shifted) XTestFakeKeyEvent(display, shift, False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+// ---- Pixels ----------------------------------------------------------------
+
+Image grabWindow(Display* display, Window window) {
+    Image picture;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+        attributes.map_state != IsViewable)
+        return picture;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return picture;  // resized or unmapped meanwhile
+    picture.width = image->width;
+    picture.height = image->height;
+    picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            picture.pixels[static_cast<std::size_t>(y) * picture.width + x] =
+                channel(pixel, image->red_mask) << 16 | channel(pixel, image->green_mask) << 8 |
+                channel(pixel, image->blue_mask);
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+bool grabStable(Display* display, Window window, Image& picture, Milliseconds bound) {
+    Image previous;
+    return waitUntil(
+        [&] {
+            picture = grabWindow(display, window);
+            const bool settled = picture.width > 0 && picture == previous;
+            previous = picture;
+            return settled;
+        },
+        bound);
+}
+
+bool writePng(const Image& picture, const std::string& path, std::string& error) {
+    if (picture.width <= 0 || picture.height <= 0) {
+        error = "there is no picture to write";
+        return false;
+    }
+    std::vector<png_byte> rgb(static_cast<std::size_t>(picture.width) * picture.height * 3);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        rgb[3 * i] = static_cast<png_byte>(picture.pixels[i] >> 16);
+        rgb[3 * i + 1] = static_cast<png_byte>(picture.pixels[i] >> 8);
+        rgb[3 * i + 2] = static_cast<png_byte>(picture.pixels[i]);
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        rows[static_cast<std::size_t>(y)] = &rgb[static_cast<std::size_t>(y) * picture.width * 3];
+
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        error = "libpng could not start writing " + path;
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {  // where libpng returns to on an error
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        error = "libpng could not write " + path;
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+                 static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(file) != 0) {
+        error = "cannot finish writing " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace xdriver
