@@ -13,9 +13,9 @@ TEST_PACKAGES="$BUILD_PACKAGES xvfb libx11-dev libxtst-dev libpng-dev"
 # dependencies CPack works out with file and dpkg-shlibdeps.
 TEST_PACKAGES="$TEST_PACKAGES desktop-file-utils man-db dpkg-dev file"
 # For the checks that .ci/run adds: static analysis and formatting, and the
-# program run under valgrind and the X tools that drive it.
+# program run under valgrind.
 LINT_PACKAGES="git clang-format clang-tidy cppcheck"
-MEMCHECK_PACKAGES="valgrind xvfb xdotool"
+MEMCHECK_PACKAGES="valgrind"
 
 need_packages() {
     local missing=() pkg
