@@ -14,7 +14,10 @@ TEST_F(Placement, FirstClickDrawsARedNearlyHorizontalLineAHundredPixelsLongCentr
         expectPicture({Shape{LINE, RED, centre.x, centre.y, lineAngle(0)}}, "the first click"));
 
     // Measured straight from the pixels as well.
-    int left = picture.width, right = -1, top = picture.height, bottom = -1;
+    int left = picture.width;
+    int right = -1;
+    int top = picture.height;
+    int bottom = -1;
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             if (picture.at(x, y) == BLACK) continue;
@@ -56,7 +59,8 @@ TEST_F(Placement, TwoRunsOfTheSameSessionGiveByteIdenticalPixels) {
         ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "three clicks"));
         ASSERT_TRUE(xdriver::grabStable(display, window, result));
     };
-    xdriver::Image first, second;
+    xdriver::Image first;
+    xdriver::Image second;
     ASSERT_NO_FATAL_FAILURE(session(first));
     ASSERT_NO_FATAL_FAILURE(quit());
     ASSERT_NO_FATAL_FAILURE(launch());

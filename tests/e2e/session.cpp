@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <iomanip>
+#include <iterator>
+#include <numeric>
 #include <sstream>
 
 namespace e2e {
@@ -91,9 +93,9 @@ bool litNear(const xdriver::Image& picture, double x, double y, std::uint32_t co
 }
 
 std::string hex(std::uint32_t colour) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%06X", colour);
-    return text;
+    std::ostringstream text;
+    text << "0x" << std::uppercase << std::hex << std::setw(6) << std::setfill('0') << colour;
+    return text.str();
 }
 
 const char* kindName(MainEntry kind) {
@@ -132,13 +134,16 @@ std::vector<std::string> pictureProblems(const xdriver::Image& picture,
                                          const std::vector<Shape>& shapes) {
     std::vector<std::string> problems;
     std::vector<std::vector<Segment>> outlines;
-    for (const Shape& shape : shapes)
-        outlines.push_back(outline(shape, picture.height));
+    outlines.reserve(shapes.size());
+    std::transform(shapes.begin(), shapes.end(), std::back_inserter(outlines),
+                   [&](const Shape& shape) { return outline(shape, picture.height); });
 
     // Every outline is drawn, in its colour.
     for (std::size_t i = 0; i < shapes.size(); ++i) {
-        int missing = 0, samples = 0;
-        double firstX = 0, firstY = 0;
+        int missing = 0;
+        int samples = 0;
+        double firstX = 0;
+        double firstY = 0;
         for (const Segment& s : outlines[i]) {
             const double length = std::hypot(s.x1 - s.x0, s.y1 - s.y0);
             const int steps = std::max(1, static_cast<int>(std::ceil(length)));
@@ -196,9 +201,10 @@ std::vector<std::string> pictureProblems(const xdriver::Image& picture,
 
     // Each outline is one pixel wide.
     for (std::size_t i = 0; i < shapes.size(); ++i) {
-        double steps = 0;
-        for (const Segment& s : outlines[i])
-            steps += std::max(std::fabs(s.x1 - s.x0), std::fabs(s.y1 - s.y0));
+        const double steps = std::accumulate(
+            outlines[i].begin(), outlines[i].end(), 0.0, [](double sum, const Segment& s) {
+                return sum + std::max(std::fabs(s.x1 - s.x0), std::fabs(s.y1 - s.y0));
+            });
         if (lit[i] > PIXELS_PER_STEP * steps + 3) {
             problems.push_back(describe(shapes[i]) + ": " + std::to_string(lit[i]) +
                                " pixels lit where a one pixel wide outline lights about " +
@@ -300,7 +306,7 @@ void Session::quit() {
     expectSilent();
 }
 
-void Session::expectSilent() {
+void Session::expectSilent() const {
     EXPECT_EQ(xdriver::readFile(program.stdoutPath), "")
         << "glsketch wrote to standard output (" << program.stdoutPath << ")";
     EXPECT_EQ(xdriver::readFile(program.stderrPath), "")
@@ -340,7 +346,8 @@ void Session::openMenu(xdriver::Geometry& mainMenu) {
 }
 
 void Session::clickMenuEntry(const xdriver::Geometry& menu, int entry, int entries) {
-    int x, y;
+    int x = 0;
+    int y = 0;
     xdriver::menuEntryCentre(menu, entry, entries, x, y);
     xdriver::hoverPointer(display, x, y);
     xdriver::clickButton(display, 1);
@@ -357,7 +364,8 @@ void Session::chooseFromMenu(MainEntry entry) {
 void Session::chooseColour(ColourEntry entry) {
     xdriver::Geometry mainMenu;
     ASSERT_NO_FATAL_FAILURE(openMenu(mainMenu));
-    int x, y;
+    int x = 0;
+    int y = 0;
     xdriver::menuEntryCentre(mainMenu, COLOR, MAIN_ENTRIES, x, y);
     // The submenu opens once the menu has seen the pointer on "Color"; move
     // again now and then, as a person would, until it shows.
@@ -376,8 +384,9 @@ void Session::chooseColour(ColourEntry entry) {
 void Session::typeKeys(const std::string& keys) {
     const xdriver::Geometry where = geometry();
     ASSERT_NO_FATAL_FAILURE(pointAt(Point{where.width - 3, where.height - 3}));
-    for (char key : keys)
+    for (char key : keys) {
         ASSERT_TRUE(xdriver::typeCharacter(display, key)) << "no key types " << key;
+    }
 }
 
 void Session::expectPicture(const std::vector<Shape>& shapes, const std::string& what) {
@@ -414,9 +423,10 @@ void Session::expectChangedAround(const xdriver::Image& before, const std::vecto
         grabbed = xdriver::grabWindow(display, window);
         unchanged = nullptr;
         if (grabbed.width != before.width || grabbed.height != before.height) return false;
-        for (const Shape& shape : shapes) {
-            if (sameAround(before, grabbed, shape)) unchanged = &shape;
-        }
+        const auto found = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& shape) {
+            return sameAround(before, grabbed, shape);
+        });
+        if (found != shapes.end()) unchanged = &*found;
         return unchanged == nullptr;
     });
     if (unchanged == nullptr && grabbed.width == before.width) return;

@@ -93,7 +93,7 @@ class Session : public ::testing::Test {
     // written nothing. Every test's session ends so, unless a step failed.
     void quit();
     // Checks that the program wrote nothing to standard output or error.
-    void expectSilent();
+    void expectSilent() const;
 
     // Sends the left, middle or right button at a point in window coordinates.
     void clickAt(Point point, unsigned button = 1);
@@ -125,7 +125,7 @@ class Session : public ::testing::Test {
                              const std::string& what);
 
     // Writes the picture next to the test output; returns what to say about it.
-    std::string savePicture(const xdriver::Image& picture, const std::string& label);
+    std::string savePicture(const xdriver::Image& image, const std::string& label);
 
     xdriver::Geometry geometry() const { return xdriver::windowGeometry(display, window); }
 

@@ -12,14 +12,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <png.h>
 #include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace xdriver {
 
@@ -37,8 +36,9 @@ constexpr Milliseconds SERVER_START_BOUND{30000};
 // only calls async-signal-safe functions.
 std::vector<char*> cStrings(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
-    for (std::string& s : strings)
-        pointers.push_back(s.data());
+    pointers.reserve(strings.size() + 1);
+    std::transform(strings.begin(), strings.end(), std::back_inserter(pointers),
+                   [](std::string& s) { return s.data(); });
     pointers.push_back(nullptr);
     return pointers;
 }
@@ -67,7 +67,7 @@ int readExecFailure(int reportFd) {
     return n == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
-int ignoreXError(Display*, XErrorEvent*) {
+int ignoreXError(Display* /*display*/, XErrorEvent* /*event*/) {
     return 0;
 }
 
@@ -216,8 +216,11 @@ Display* connectToServer(const XServer& server, std::string& error) {
         error = "cannot connect to the X server " + server.name;
         return nullptr;
     }
-    int eventBase, errorBase, major, minor;
-    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor) == False) {
         XCloseDisplay(display);
         error = "the X server " + server.name + " lacks the XTEST extension";
         return nullptr;
@@ -356,7 +359,8 @@ Geometry windowGeometry(Display* display, Window window) {
 namespace {
 
 std::vector<Window> topLevelWindows(Display* display) {
-    Window root, parent;
+    Window root = 0;
+    Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     std::vector<Window> windows;
@@ -370,18 +374,19 @@ std::vector<Window> topLevelWindows(Display* display) {
 }  // namespace
 
 Window findWindowByTitle(Display* display, const std::string& title) {
-    for (Window window : topLevelWindows(display)) {
-        if (windowTitle(display, window) == title && isViewable(display, window)) return window;
-    }
-    return 0;
+    const std::vector<Window> windows = topLevelWindows(display);
+    const auto found = std::find_if(windows.begin(), windows.end(), [&](Window window) {
+        return windowTitle(display, window) == title && isViewable(display, window);
+    });
+    return found == windows.end() ? 0 : *found;
 }
 
 std::vector<Window> findMenuWindows(Display* display) {
+    const std::vector<Window> windows = topLevelWindows(display);
     std::vector<Window> menus;
-    for (Window window : topLevelWindows(display)) {
-        if (windowTitle(display, window) == "freeglut menu" && isViewable(display, window))
-            menus.push_back(window);
-    }
+    std::copy_if(windows.begin(), windows.end(), std::back_inserter(menus), [&](Window window) {
+        return windowTitle(display, window) == "freeglut menu" && isViewable(display, window);
+    });
     std::sort(menus.begin(), menus.end(), [&](Window a, Window b) {
         return windowGeometry(display, a).x < windowGeometry(display, b).x;
     });
@@ -515,13 +520,14 @@ bool writePng(const Image& picture, const std::string& path, std::string& error)
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
+        (void)std::fclose(file);  // already failing; the first error is the one to report
         error = "libpng could not start writing " + path;
         return false;
     }
-    if (setjmp(png_jmpbuf(png))) {  // where libpng returns to on an error
+    // NOLINTNEXTLINE(cert-err52-cpp): libpng reports errors only by longjmp to here
+    if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
+        (void)std::fclose(file);  // already failing; the first error is the one to report
         error = "libpng could not write " + path;
         return false;
     }
