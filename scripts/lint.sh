@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages $BUILD_PACKAGES $LINT_PACKAGES
+need_packages $TEST_PACKAGES $LINT_PACKAGES  # the tests are analysed too, so their libraries must be there
 
 # Every C++ file in git, generated ones and build trees excluded by git itself.
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
