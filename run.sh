@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
 need_packages $BUILD_PACKAGES
-build_tree build >/dev/null
+build_tree build >&2  # progress on stderr; glsketch itself prints nothing
 if [ -z "${DISPLAY:-}" ] && ! printf '%s\n' "$@" | grep -qx -- '-display'; then
     echo "glsketch needs an X display: start it from a desktop session, or under xvfb-run." >&2
     exit 1
