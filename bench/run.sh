@@ -10,8 +10,8 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 
 # The X measurement drives windows with the end-to-end tests' driver, so the
-# test packages come too.
-BENCH_PACKAGES="$TEST_PACKAGES libbenchmark-dev libosmesa6-dev pkg-config xvfb libx11-dev libxtst-dev"
+# test packages (Xvfb, Xlib, XTest among them) come too.
+BENCH_PACKAGES="$TEST_PACKAGES libbenchmark-dev libosmesa6-dev pkg-config"
 
 usage() {
     sed -n '5,7s/^# *//p' "$0" >&2
