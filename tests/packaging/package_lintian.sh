@@ -15,5 +15,5 @@ status=0
 report=$(lintian "${allow_root[@]}" --fail-on error,warning --display-info --pedantic \
     "$package" 2>&1) || status=$?
 [ -z "$report" ] || echo "$report"
-[ "$status" -eq 0 ] || fail "lintian found errors or warnings (exit status $status)"
-if grep -q '^[EW]: ' <<<"$report"; then fail "lintian reports errors or warnings"; fi
+# Exit status 0: no error or warning, and lintian itself ran to the end.
+[ "$status" -eq 0 ] || fail "lintian found errors or warnings, or failed (exit status $status)"
