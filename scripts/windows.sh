@@ -30,6 +30,8 @@ if [ ! -f "$freeglut_source/CMakeLists.txt" ]; then
     apt_options=(-qq -o "Dir::Etc::SourceList=$apt_dir/sources.list"
         -o Dir::Etc::SourceParts=/nonexistent -o "Dir::State::Lists=$apt_dir/lists"
         -o "Dir::Cache=$apt_dir/cache")
+    # apt downloads as its unprivileged user _apt where it can write.
+    if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$apt_dir/source"; fi
     echo "Fetching freeglut's sources" >&2
     apt-get "${apt_options[@]}" update
     (cd "$apt_dir/source" && apt-get "${apt_options[@]}" source freeglut)
@@ -62,5 +64,7 @@ ctest --test-dir "$top/glsketch" --output-on-failure -j "$(nproc)"
 
 # The end-to-end tests are Linux programs; built here, they drive glsketch.exe
 # under Wine, and compare its pictures with the Linux build's.
-build_tree "$top/e2e" -DGLSKETCH_WINDOWS_BUILD="$top/glsketch"
+[ -f "$top/e2e/CMakeCache.txt" ] ||
+    cmake -S . -B "$top/e2e" -DGLSKETCH_WINDOWS_BUILD="$top/glsketch" >/dev/null
+cmake --build "$top/e2e" -j "$(nproc)" --target glsketch_e2e_test glsketch_windows_e2e_test
 ctest --test-dir "$top/e2e" --output-on-failure -j "$(nproc)" -L windows

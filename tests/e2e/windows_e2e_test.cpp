@@ -101,9 +101,11 @@ class Package : public Session {
 
 TEST_F(Package, HoldsTheProgramAReadmeAndTheLicencesAndTheProgramStarts) {
     const std::string folder = GLSKETCH_UNPACKED_PACKAGE;
-    const std::set<std::string> expected = {"glsketch.exe", "README.md", "LICENSE-freeglut.txt"};
+    const std::set<std::string> expected = {"glsketch.exe", "README.md", "LICENSE.txt",
+                                            "LICENSE-freeglut.txt"};
     EXPECT_EQ(filesIn(folder), expected) << "in " << folder;
     EXPECT_NE(xdriver::readFile(folder + "/README.md").find("glsketch"), std::string::npos);
+    EXPECT_NE(xdriver::readFile(folder + "/LICENSE.txt").find("MIT License"), std::string::npos);
     const std::string freeglutLicence = xdriver::readFile(folder + "/LICENSE-freeglut.txt");
     EXPECT_NE(freeglutLicence.find("Freeglut Copyright"), std::string::npos);
     EXPECT_NE(freeglutLicence.find("Permission is hereby granted"), std::string::npos);
