@@ -1,8 +1,8 @@
 // The Windows build under Wine against the Linux build, and the Windows ZIP.
 // Built only with a Windows build tree at hand (GLSKETCH_WINDOWS_BUILD).
-#include <dirent.h>
-
+#include <filesystem>
 #include <set>
+#include <system_error>
 
 #include "session.h"
 
@@ -80,13 +80,9 @@ TEST_F(BothBuilds, DrawTheSameSceneToTheLastPixel) {
 
 std::set<std::string> filesIn(const std::string& folder) {
     std::set<std::string> names;
-    DIR* directory = opendir(folder.c_str());
-    if (directory == nullptr) return names;
-    while (const dirent* entry = readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.insert(name);
-    }
-    closedir(directory);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
