@@ -124,12 +124,20 @@ class Burst : public Session {
                 << " been lost, so it cannot tell that none was";
         }
         ASSERT_GT(before, 0) << "cannot read glsketch's resident memory";
+        // Built with AddressSanitizer, as glsketch is in the same tree, freed
+        // memory is held back from reuse to catch use after free, and resident
+        // memory grows with what the program frees. There LeakSanitizer checks
+        // instead, exactly, when the session ends.
+#ifndef __SANITIZE_ADDRESS__
         EXPECT_LE(after - before, RSS_GROWTH_ALLOWED_KIB)
             << "glsketch's resident memory grew over the burst of " << name;
+#endif
     }
 
     // Screen point of a window point; the window does not move during a burst.
-    Point onScreen(Point point) const { return Point{origin.x + point.x, origin.y + point.y}; }
+    Point onScreen(Point point) const {
+        return Point{origin.x + point.x, origin.y + point.y};
+    }
 
     int queueClick(Point window, unsigned button = 1) {
         const Point screen = onScreen(window);

@@ -158,6 +158,11 @@ TEST_P(Close, EndsWithStatusZeroAndNothingPrinted) {
     ASSERT_NO_FATAL_FAILURE(expectClosed(GetParam().name));
 }
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Closing& closing, std::ostream* out) {
+    *out << closing.name;
+}
+
 const Closing CLOSINGS[] = {
     {"CloseButton", false, [](Close& test) { test.clickCloseButton(); }},
     {"AltF4", false, [](Close& test) { test.pressAltF4(); }},

@@ -57,6 +57,11 @@ TEST_P(ServerGone, GlsketchEndsWithinSecondsWithoutCrashing) {
     EXPECT_EQ(xdriver::readFile(program.stdoutPath), "");
 }
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ServerEnd& end, std::ostream* out) {
+    *out << end.name;
+}
+
 const ServerEnd SERVER_ENDS[] = {
     {"ShutDown", [](xdriver::XServer& server) { xdriver::stopXServer(server); }},
     {"Killed", [](xdriver::XServer& server) { xdriver::killXServer(server); }},
