@@ -9,6 +9,7 @@
 #include <functional>
 #include <iomanip>
 #include <iostream>
+#include <numeric>
 #include <sstream>
 
 #include "session.h"
@@ -253,9 +254,10 @@ TEST_F(Burst, FiveHundredKeysMixingCapitalISmallIAndOthers) {
              // Without a window manager, the keyboard focus follows the pointer.
              const Point inside = onScreen(Point{where.width - 3, where.height - 3});
              xdriver::queueMotion(display, inside.x, inside.y);
-             int events = 1;
-             for (const char key : keys)
-                 events += xdriver::queueCharacter(display, key);
+             const int events =
+                 std::accumulate(keys.begin(), keys.end(), 1, [&](int sum, char key) {
+                     return sum + xdriver::queueCharacter(display, key);
+                 });
              return events + queueClick(last);
          },
          predict, {0, middleChange, lastChange});

@@ -121,7 +121,9 @@ class Close;
 
 struct Closing {
     const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
     bool menuOpen;  // a pop-up menu is open when the window is closed
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
     void (*close)(Close& test);
 };
 

@@ -15,6 +15,7 @@ constexpr xdriver::Milliseconds ENDING_BOUND{5000};
 
 struct ServerEnd {
     const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
     void (*end)(xdriver::XServer& server);
 };
 

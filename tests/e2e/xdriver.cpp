@@ -663,9 +663,11 @@ void stopWindowManager(WindowManager& manager) {
 Window findClientWindowByTitle(Display* display, const std::string& title) {
     if (const Window window = findWindowByTitle(display, title)) return window;
     for (const Window frame : topLevelWindows(display)) {
-        for (const Window window : childWindows(display, frame)) {
-            if (windowTitle(display, window) == title && isViewable(display, window)) return window;
-        }
+        const std::vector<Window> children = childWindows(display, frame);
+        const auto found = std::find_if(children.begin(), children.end(), [&](Window window) {
+            return windowTitle(display, window) == title && isViewable(display, window);
+        });
+        if (found != children.end()) return *found;
     }
     return 0;
 }
