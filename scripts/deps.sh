@@ -9,6 +9,9 @@
 BUILD_PACKAGES="cmake g++ make freeglut3-dev libgl-dev libgl1-mesa-dri libgtest-dev"
 # To run the tests as well.
 TEST_PACKAGES="$BUILD_PACKAGES xvfb libx11-dev libxtst-dev libpng-dev"
+# A window manager for the end-to-end tests of a desktop session, and wmctrl
+# to close the window through it.
+TEST_PACKAGES="$TEST_PACKAGES openbox wmctrl"
 # Checking the desktop entry, the manual page and the Debian package, whose
 # dependencies CPack works out with file and dpkg-shlibdeps; lintian and
 # appstream's appstreamcli check the package and its AppStream metadata.

@@ -245,6 +245,7 @@ void Session::SetUp() {
     ASSERT_TRUE(xdriver::startXServer(server, outputPrefix + ".xvfb.log", error)) << error;
     display = xdriver::connectToServer(server, error);
     ASSERT_NE(display, nullptr) << error;
+    ASSERT_NO_FATAL_FAILURE(startDesktop());
     ASSERT_NO_FATAL_FAILURE(launch());
 }
 
@@ -263,6 +264,7 @@ void Session::TearDown() {
             expectSilent();
         }
     }
+    stopDesktop();
     if (display != nullptr) XCloseDisplay(display);
     xdriver::stopXServer(server);
 }
@@ -272,11 +274,11 @@ void Session::launch() {
     const std::string prefix = outputPrefix + ".glsketch" + std::to_string(++launches);
     ASSERT_TRUE(xdriver::launchProgram(program, executable, arguments, server.name, prefix, error))
         << error;
-    frame = 0;
+    titled = 0;
     window = 0;
     const bool shown = xdriver::waitUntil([&] {
-        frame = xdriver::findWindowByTitle(display, WINDOW_TITLE);
-        window = frame != 0 ? xdriver::clientWindow(display, frame) : 0;
+        titled = xdriver::findClientWindowByTitle(display, WINDOW_TITLE);
+        window = titled != 0 ? xdriver::clientWindow(display, titled) : 0;
         return window != 0 || !xdriver::isRunning(program);
     });
     ASSERT_TRUE(xdriver::isRunning(program))
@@ -388,7 +390,7 @@ void Session::chooseColour(ColourEntry entry) {
 }
 
 void Session::resize(int width, int height) {
-    xdriver::resizeClient(display, frame, window, width, height);
+    xdriver::resizeClient(display, titled, window, width, height);
 }
 
 void Session::typeKeys(const std::string& keys) {
@@ -399,17 +401,20 @@ void Session::typeKeys(const std::string& keys) {
     }
 }
 
-void Session::expectPicture(const std::vector<Shape>& shapes, const std::string& what) {
+void Session::expectPicture(const std::vector<Shape>& shapes, const std::string& what,
+                            xdriver::Milliseconds bound) {
     xdriver::Image grabbed;
     std::vector<std::string> problems;
     int matches = 0;
-    xdriver::waitUntil([&] {
-        grabbed = xdriver::grabWindow(display, window);
-        problems = grabbed.width > 0 ? pictureProblems(grabbed, shapes)
-                                     : std::vector<std::string>{"the window cannot be read"};
-        matches = problems.empty() ? matches + 1 : 0;
-        return matches == 2;
-    });
+    xdriver::waitUntil(
+        [&] {
+            grabbed = xdriver::grabWindow(display, window);
+            problems = grabbed.width > 0 ? pictureProblems(grabbed, shapes)
+                                         : std::vector<std::string>{"the window cannot be read"};
+            matches = problems.empty() ? matches + 1 : 0;
+            return matches == 2;
+        },
+        bound);
     if (matches == 2) {
         picture = grabbed;
         return;

@@ -87,7 +87,14 @@ class Session : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Starts glsketch and waits for its window to show and turn black.
+    // Called once the server is up and before glsketch starts, and again after
+    // glsketch has ended and before the server stops: a fixture that needs
+    // more on the display (a window manager) starts and ends it here.
+    virtual void startDesktop() {}
+    virtual void stopDesktop() {}
+
+    // Starts glsketch and waits for its window to show and turn black. Under a
+    // window manager the window is the client inside its frame.
     void launch();
     // Chooses "Quit" and checks that the process ends with status 0 having
     // written nothing. Every test's session ends so, unless a step failed.
@@ -122,7 +129,8 @@ class Session : public ::testing::Test {
 
     // Waits until the picture shows exactly these shapes, on two grabs in a row.
     // Fails the test, with the problems and the picture, at the bound.
-    void expectPicture(const std::vector<Shape>& shapes, const std::string& what);
+    void expectPicture(const std::vector<Shape>& shapes, const std::string& what,
+                       xdriver::Milliseconds bound = xdriver::DEFAULT_BOUND);
     // Waits until the pixels around every one of these shapes differ from before.
     void expectChangedAround(const xdriver::Image& before, const std::vector<Shape>& shapes,
                              const std::string& what);
@@ -139,7 +147,7 @@ class Session : public ::testing::Test {
     // The window titled WINDOW_TITLE, and the window inside it that shows the
     // picture: the same window, unless the program draws a frame of its own
     // (as a Windows program does under Wine).
-    Window frame = 0;
+    Window titled = 0;
     Window window = 0;
     // The executable that launch() starts, and its arguments.
     std::string executable = xdriver::programPath();

@@ -9,14 +9,14 @@ using Start = Session;
 TEST_F(Start, OpensOneBlackWindowWithItsTitleSizeAndPlace) {
     // The place is the window's outer corner: with no window manager, the
     // window itself on Linux, the frame a Windows program draws under Wine.
-    const xdriver::Geometry outside = xdriver::windowGeometry(display, frame);
+    const xdriver::Geometry outside = xdriver::windowGeometry(display, titled);
     EXPECT_EQ(outside.x, WINDOW_X);
     EXPECT_EQ(outside.y, WINDOW_Y);
     const xdriver::Geometry where = geometry();
     EXPECT_EQ(where.width, WINDOW_WIDTH);
     EXPECT_EQ(where.height, WINDOW_HEIGHT);
     // The window was found by this exact title; read it back from the server all the same.
-    EXPECT_EQ(xdriver::windowTitle(display, frame), WINDOW_TITLE);
+    EXPECT_EQ(xdriver::windowTitle(display, titled), WINDOW_TITLE);
     EXPECT_TRUE(xdriver::findMenuWindows(display).empty()) << "a menu is open at start-up";
 
     xdriver::Image shown;

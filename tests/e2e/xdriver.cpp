@@ -1,6 +1,7 @@
 #include "xdriver.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <algorithm>
@@ -252,53 +253,8 @@ std::vector<std::string> programCommand(const std::string& executable,
 bool launchProgram(Process& process, const std::string& executable,
                    const std::vector<std::string>& arguments, const std::string& displayName,
                    const std::string& outputPrefix, std::string& error) {
-    std::vector<std::string> command = programCommand(executable, arguments);
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.emplace_back(*entry);
-    }
-    environment.push_back("DISPLAY=" + displayName);
-    std::vector<char*> argv = cStrings(command);
-    std::vector<char*> envp = cStrings(environment);
-
-    process = Process{};
-    process.stdoutPath = outputPrefix + ".stdout";
-    process.stderrPath = outputPrefix + ".stderr";
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-    const int out = open(process.stdoutPath.c_str(), flags, 0644);
-    const int err = open(process.stderrPath.c_str(), flags, 0644);
-    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    int report[2];
-    if (out < 0 || err < 0 || in < 0 || !openExecReportPipe(report)) {
-        error = "cannot open the program's output files " + outputPrefix +
-                ".*: " + std::strerror(errno);
-        return false;
-    }
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        execvpe(argv[0], argv.data(), envp.data());
-        reportExecFailureAndExit(report[1]);
-    }
-    close(report[1]);
-    close(in);
-    close(out);
-    close(err);
-    if (pid < 0) {
-        close(report[0]);
-        error = std::string("cannot fork: ") + std::strerror(errno);
-        return false;
-    }
-    if (const int execError = readExecFailure(report[0])) {
-        waitpid(pid, nullptr, 0);
-        error = "cannot run " + command[0] + ": " + std::strerror(execError);
-        return false;
-    }
-    process.pid = pid;
-    return true;
+    return startCommand(process, programCommand(executable, arguments), displayName, outputPrefix,
+                        error);
 }
 
 bool isRunning(Process& process) {
@@ -488,24 +444,9 @@ void clickButton(Display* display, unsigned button) {
 }
 
 bool typeCharacter(Display* display, char character) {
-    // For printable ASCII, the keysym's value is the character's code.
-    const KeySym keysym = static_cast<unsigned char>(character);
-    const KeyCode key = XKeysymToKeycode(display, keysym);
-    if (key == 0) return false;
-    bool shifted;
-    if (XkbKeycodeToKeysym(display, key, 0, 0) == keysym)
-        shifted = false;
-    else if (XkbKeycodeToKeysym(display, key, 0, 1) == keysym)
-        shifted = true;
-    else
-        return false;
-    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
-    if (shifted) XTestFakeKeyEvent(display, shift, True, CurrentTime);
-    XTestFakeKeyEvent(display, key, True, CurrentTime);
-    XTestFakeKeyEvent(display, key, False, CurrentTime);
-    if (shifted) XTestFakeKeyEvent(display, shift, False, CurrentTime);
+    const bool typed = queueCharacter(display, character) > 0;
     XSync(display, False);
-    return true;
+    return typed;
 }
 
 // ---- Pixels ----------------------------------------------------------------
@@ -594,6 +535,270 @@ bool writePng(const Image& picture, const std::string& path, std::string& error)
         return false;
     }
     return true;
+}
+
+// ---- Other programs ----------------------------------------------------------
+
+bool startCommand(Process& process, const std::vector<std::string>& command,
+                  const std::string& displayName, const std::string& outputPrefix,
+                  std::string& error, const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::string> words = command;
+    std::vector<std::string> replaced = extraEnvironment;
+    replaced.push_back("DISPLAY=" + displayName);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string setting = *entry;
+        const std::string name = setting.substr(0, setting.find('=') + 1);
+        if (std::none_of(replaced.begin(), replaced.end(), [&](const std::string& r) {
+                return r.compare(0, name.size(), name) == 0;
+            }))
+            environment.push_back(setting);
+    }
+    environment.insert(environment.end(), replaced.begin(), replaced.end());
+    std::vector<char*> argv = cStrings(words);
+    std::vector<char*> envp = cStrings(environment);
+
+    process = Process{};
+    process.stdoutPath = outputPrefix + ".stdout";
+    process.stderrPath = outputPrefix + ".stderr";
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    const int out = open(process.stdoutPath.c_str(), flags, 0644);
+    const int err = open(process.stderrPath.c_str(), flags, 0644);
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int report[2];
+    if (out < 0 || err < 0 || in < 0 || !openExecReportPipe(report)) {
+        error = "cannot open the program's output files " + outputPrefix +
+                ".*: " + std::strerror(errno);
+        return false;
+    }
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        execvpe(argv[0], argv.data(), envp.data());
+        reportExecFailureAndExit(report[1]);
+    }
+    close(report[1]);
+    close(in);
+    close(out);
+    close(err);
+    if (pid < 0) {
+        close(report[0]);
+        error = std::string("cannot fork: ") + std::strerror(errno);
+        return false;
+    }
+    if (const int execError = readExecFailure(report[0])) {
+        waitpid(pid, nullptr, 0);
+        error = "cannot run " + words[0] + ": " + std::strerror(execError);
+        return false;
+    }
+    process.pid = pid;
+    return true;
+}
+
+long residentKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
+void killXServer(XServer& server) {
+    if (server.pid <= 0) return;
+    kill(server.pid, SIGKILL);
+    waitpid(server.pid, nullptr, 0);
+    server.pid = -1;
+}
+
+// ---- A window manager ----------------------------------------------------------
+
+namespace {
+
+Atom atom(Display* display, const char* name) {
+    return XInternAtom(display, name, False);
+}
+
+// The first count 32-bit items of a property; empty when it is missing or shorter.
+std::vector<long> longProperty(Display* display, Window window, const char* name, Atom type,
+                               long count) {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(display, window, atom(display, name), 0, count, False, type, &actualType,
+                           &format, &items, &left, &data) != Success)
+        return values;
+    if (data != nullptr && actualType == type && format == 32 &&
+        items >= static_cast<unsigned long>(count)) {
+        // Xlib hands 32-bit items over as longs.
+        const long* longs = reinterpret_cast<const long*>(data);  // NOLINT(*-reinterpret-cast)
+        values.assign(longs, longs + count);
+    }
+    if (data != nullptr) XFree(data);
+    return values;
+}
+
+// A request to the window manager, sent to the root as the EWMH says.
+void sendToWindowManager(Display* display, Window window, const char* message,
+                         const std::vector<long>& data) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom(display, message);
+    event.xclient.format = 32;
+    std::copy(data.begin(), data.end(), std::begin(event.xclient.data.l));
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
+// Source indication in EWMH requests: a pager or taskbar, that is, the user.
+constexpr long FROM_USER = 2;
+
+}  // namespace
+
+bool startWindowManager(WindowManager& manager, Display* display, const XServer& server,
+                        const std::string& outputPrefix, std::string& error) {
+    std::string folder = (std::filesystem::temp_directory_path() / "glsketch-wm-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+        error = std::string("cannot make a home folder for the window manager: ") +
+                std::strerror(errno);
+        return false;
+    }
+    manager.home = folder;
+    const std::vector<std::string> environment = {
+        "HOME=" + folder, "XDG_CONFIG_HOME=" + folder + "/.config",
+        "XDG_CACHE_HOME=" + folder + "/.cache", "XDG_DATA_HOME=" + folder + "/.local/share"};
+    if (!startCommand(manager.process, {"openbox"}, server.name, outputPrefix, error,
+                      environment)) {
+        error += "; install the Debian package openbox; ./test.sh does so";
+        return false;
+    }
+    // A manager that has taken the screen names its check window on the root.
+    const bool managing = waitUntil([&] {
+        return !longProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK",
+                             XA_WINDOW, 1)
+                    .empty() ||
+               !isRunning(manager.process);
+    });
+    if (managing && isRunning(manager.process)) return true;
+    error = "openbox did not take the screen " + server.name + " (" +
+            (isRunning(manager.process) ? std::string("still starting")
+                                        : describeStatus(manager.process.status)) +
+            "); it said: " + readFile(manager.process.stderrPath);
+    return false;
+}
+
+void stopWindowManager(WindowManager& manager) {
+    if (isRunning(manager.process)) {
+        kill(manager.process.pid, SIGTERM);
+        if (!waitForExit(manager.process)) killProcess(manager.process);
+    }
+    if (!manager.home.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(manager.home, ignored);
+        manager.home.clear();
+    }
+}
+
+Window findClientWindowByTitle(Display* display, const std::string& title) {
+    if (const Window window = findWindowByTitle(display, title)) return window;
+    for (const Window frame : topLevelWindows(display)) {
+        const std::vector<Window> children = childWindows(display, frame);
+        const auto found = std::find_if(children.begin(), children.end(), [&](Window window) {
+            return windowTitle(display, window) == title && isViewable(display, window);
+        });
+        if (found != children.end()) return *found;
+    }
+    return 0;
+}
+
+bool frameExtents(Display* display, Window window, FrameExtents& extents) {
+    const std::vector<long> values =
+        longProperty(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+    if (values.empty()) return false;
+    extents.left = static_cast<int>(values[0]);
+    extents.right = static_cast<int>(values[1]);
+    extents.top = static_cast<int>(values[2]);
+    extents.bottom = static_cast<int>(values[3]);
+    return true;
+}
+
+Window activeWindow(Display* display) {
+    const std::vector<long> values =
+        longProperty(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW, 1);
+    return values.empty() ? 0 : static_cast<Window>(values[0]);
+}
+
+void activateWindow(Display* display, Window window) {
+    sendToWindowManager(display, window, "_NET_ACTIVE_WINDOW", {FROM_USER, CurrentTime, 0});
+}
+
+void maximizeWindow(Display* display, Window window) {
+    constexpr long ADD = 1;
+    sendToWindowManager(display, window, "_NET_WM_STATE",
+                        {ADD, static_cast<long>(atom(display, "_NET_WM_STATE_MAXIMIZED_VERT")),
+                         static_cast<long>(atom(display, "_NET_WM_STATE_MAXIMIZED_HORZ")),
+                         FROM_USER});
+}
+
+bool pressKeyCombination(Display* display, const std::vector<KeySym>& keys) {
+    std::vector<KeyCode> codes;
+    for (const KeySym key : keys) {
+        const KeyCode code = XKeysymToKeycode(display, key);
+        if (code == 0) return false;
+        codes.push_back(code);
+    }
+    for (const KeyCode code : codes)
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+        XTestFakeKeyEvent(display, *code, False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+// ---- Input in bursts -----------------------------------------------------------
+
+void queueMotion(Display* display, int x, int y) {
+    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+}
+
+void queueButton(Display* display, unsigned button, bool down) {
+    XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);
+}
+
+void queueResize(Display* display, Window window, int width, int height) {
+    XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+}
+
+int queueCharacter(Display* display, char character) {
+    // For printable ASCII, the keysym's value is the character's code.
+    const KeySym keysym = static_cast<unsigned char>(character);
+    const KeyCode key = XKeysymToKeycode(display, keysym);
+    if (key == 0) return 0;
+    bool shifted;
+    if (XkbKeycodeToKeysym(display, key, 0, 0) == keysym)
+        shifted = false;
+    else if (XkbKeycodeToKeysym(display, key, 0, 1) == keysym)
+        shifted = true;
+    else
+        return 0;
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    if (shifted) XTestFakeKeyEvent(display, shift, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    if (shifted) XTestFakeKeyEvent(display, shift, False, CurrentTime);
+    return shifted ? 4 : 2;
+}
+
+void finishBurst(Display* display) {
+    XSync(display, False);
 }
 
 }  // namespace xdriver

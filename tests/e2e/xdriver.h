@@ -153,7 +153,7 @@ Geometry windowGeometry(Display* display, Window window);
 // The viewable top-level window whose title is exactly title; 0 when none.
 Window findWindowByTitle(Display* display, const std::string& title);
 
-// The window that the program draws in, given its titled top-level window:
+// The window that the program draws in, given the window with its title:
 // that window itself, or, where the program draws a frame of its own around
 // it, the frame's largest viewable child. A Windows program under Wine with no
 // window manager has such a frame. 0 while the frame has no viewable child yet.
@@ -232,5 +232,80 @@ bool grabStable(Display* display, Window window, Image& picture,
 // Writes the picture as an 8-bit RGB PNG (libpng). False, with the reason in
 // error, when it cannot.
 bool writePng(const Image& picture, const std::string& path, std::string& error);
+
+// ---- Other programs ----------------------------------------------------------
+
+// Starts command (its first word looked up in PATH) on displayName, with no
+// wrapper, its output going to outputPrefix + ".stdout" and ".stderr". The
+// entries of extraEnvironment ("NAME=value") replace those of the caller's.
+bool startCommand(Process& process, const std::vector<std::string>& command,
+                  const std::string& displayName, const std::string& outputPrefix,
+                  std::string& error, const std::vector<std::string>& extraEnvironment = {});
+
+// The process's resident memory (VmRSS in /proc/PID/status) in KiB; -1 when
+// it cannot be read.
+long residentKilobytes(pid_t pid);
+
+// Ends the server at once (SIGKILL), as a crash would, and reaps it.
+void killXServer(XServer& server);
+
+// ---- A window manager ----------------------------------------------------------
+// openbox on the private server, as on a person's desktop: it reparents the
+// program's window into a frame with a title bar, gives new windows focus and
+// closes a window by sending it WM_DELETE_WINDOW. Use coordinates relative to
+// the client window: the frame moves it down and right.
+
+struct WindowManager {
+    Process process;
+    std::string home;  // a folder of its own, so no user's settings apply
+};
+
+// Starts openbox and waits, within the scaled bound, until it manages the
+// screen. False, with the reason in error, when it is missing or does not.
+bool startWindowManager(WindowManager& manager, Display* display, const XServer& server,
+                        const std::string& outputPrefix, std::string& error);
+
+// Ends it by its PID, reaps it and removes its folder.
+void stopWindowManager(WindowManager& manager);
+
+// Like findWindowByTitle, but also finds a window that a window manager has
+// reparented into its frame (a child of a top-level window).
+Window findClientWindowByTitle(Display* display, const std::string& title);
+
+// The frame's border widths around the client (_NET_FRAME_EXTENTS); false
+// while the window manager has not set them.
+struct FrameExtents {
+    int left = 0;
+    int right = 0;
+    int top = 0;  // the title bar, with the border above it
+    int bottom = 0;
+};
+bool frameExtents(Display* display, Window window, FrameExtents& extents);
+
+// The window manager's active window (_NET_ACTIVE_WINDOW); 0 when none.
+Window activeWindow(Display* display);
+
+// Asks the window manager to activate the window, as a taskbar does.
+void activateWindow(Display* display, Window window);
+
+// Asks the window manager to maximise the window both ways.
+void maximizeWindow(Display* display, Window window);
+
+// Presses the keys in order and releases them in reverse, to the focused
+// window: {XK_Alt_L, XK_F4} is Alt+F4. False if a key is not on the keyboard.
+bool pressKeyCombination(Display* display, const std::vector<KeySym>& keys);
+
+// ---- Input in bursts -----------------------------------------------------------
+// These queue XTest events without waiting for the server: Xlib sends them as
+// its buffer fills, as fast as the server reads them. finishBurst sends the
+// rest and returns once the server has taken every one.
+
+void queueMotion(Display* display, int x, int y);                // screen coordinates
+void queueButton(Display* display, unsigned button, bool down);  // X's button numbers
+void queueResize(Display* display, Window window, int width, int height);
+// Like typeCharacter: the key that types the character, with Shift when needed.
+// Returns how many key events it queued, 0 when no key types it.
+int queueCharacter(Display* display, char character);
+void finishBurst(Display* display);
 
 }  // namespace xdriver
