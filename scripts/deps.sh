@@ -40,10 +40,23 @@ need_packages() {
     echo "Installing ${missing[*]}" >&2
     export DEBIAN_FRONTEND=noninteractive
     # Right after boot an automatic update may hold apt's locks; wait for it
-    # instead of failing.
-    local wait_for_lock=(-o DPkg::Lock::Timeout=600)
-    apt-get "${wait_for_lock[@]}" update -qq >&2
-    apt-get "${wait_for_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >&2
+    # instead of failing. apt-get waits for dpkg's lock itself, but not for
+    # the package lists' lock, so the update is tried again while that is held.
+    local attempt output
+    for attempt in $(seq 60); do
+        # In English, to recognise the message.
+        if output=$(LC_ALL=C apt-get update -qq 2>&1); then
+            break
+        fi
+        if [ "$attempt" -eq 60 ] || ! grep -q 'Could not get lock' <<<"$output"; then
+            echo "$output" >&2
+            exit 1
+        fi
+        [ "$attempt" -eq 1 ] && echo "Waiting for another apt to finish" >&2
+        sleep 10
+    done
+    [ -z "$output" ] || echo "$output" >&2
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
 # Configures the tree in $1 with the CMake options that follow, unless an
