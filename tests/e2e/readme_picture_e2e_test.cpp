@@ -8,10 +8,8 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <memory>
 #include <sstream>
 
 #include "session.h"
@@ -30,45 +28,25 @@ constexpr int ROW_STEP = 120;
 // Where the right button opens the menu, in window coordinates: its top-left corner.
 constexpr Point MENU_AT{536, 126};
 
-// Reads an 8-bit RGB PNG such as writePng writes. False, with the reason in
-// error, when the file is missing or is another kind of PNG.
+// Reads a PNG of any kind (an optimiser may have rewritten the committed one)
+// as 8-bit RGB. False, with the reason in error, when it cannot.
 bool readPng(const std::string& path, xdriver::Image& picture, std::string& error) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        error = "cannot open " + path;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        error = path + ": " + image.message;
         return false;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        error = "libpng cannot start";
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
+        error = path + ": " + image.message;
+        png_image_free(&image);
         return false;
     }
-    std::vector<png_byte> rgb;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        error = path + " is not a readable PNG";
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8 ||
-        png_get_interlace_type(png, info) != 0) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        error = path + " is not an 8-bit RGB PNG without interlacing";
-        return false;
-    }
-    rgb.resize(static_cast<std::size_t>(width) * height * 3);
-    for (png_uint_32 row = 0; row < height; ++row)
-        png_read_row(png, &rgb[static_cast<std::size_t>(row) * width * 3], nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-
-    picture.width = static_cast<int>(width);
-    picture.height = static_cast<int>(height);
-    picture.pixels.resize(static_cast<std::size_t>(width) * height);
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.pixels.resize(rgb.size() / 3);
     for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
         picture.pixels[i] = static_cast<std::uint32_t>(rgb[3 * i]) << 16 |
                             static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
