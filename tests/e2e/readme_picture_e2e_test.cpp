@@ -1,7 +1,8 @@
 // The picture at the top of the README: the real program's window with every
-// kind of shape in every colour, and its pop-up menu open. The test draws it again and fails when
-// the committed picture no longer matches, pixel for pixel: under Xvfb, Mesa renders the same
-// events into the same pixels every time.
+// kind of shape in every colour, and its pop-up menu open. The test draws it
+// again and fails when the committed picture no longer matches, pixel for
+// pixel: under Xvfb, Mesa renders the same events into the same pixels every
+// time.
 //
 // scripts/readme_picture.sh writes a new picture instead: it runs this test
 // with GLSKETCH_WRITE_README_PICTURE=1.
