@@ -14,8 +14,9 @@ BUILD_PACKAGES="cmake g++ make freeglut3-dev libgl-dev libgl1-mesa-dri"
 # Xvfb, Xlib, XTest and libpng.
 TEST_PACKAGES="$BUILD_PACKAGES libgtest-dev xvfb libx11-dev libxtst-dev libpng-dev"
 # Checking the desktop entry, the manual page and the Debian package, whose
-# dependencies CPack works out with file and dpkg-shlibdeps.
-TEST_PACKAGES="$TEST_PACKAGES desktop-file-utils man-db dpkg-dev file"
+# dependencies CPack works out with file and dpkg-shlibdeps; lintian and
+# appstream's appstreamcli check the package and its AppStream metadata.
+TEST_PACKAGES="$TEST_PACKAGES desktop-file-utils man-db dpkg-dev file lintian appstream"
 # For the checks that .ci/run adds: static analysis and formatting, and the
 # program run under valgrind.
 LINT_PACKAGES="git clang-format clang-tidy cppcheck"

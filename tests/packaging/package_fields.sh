@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The package's control fields name it, its version, maintainer, section and
-# description, and its Depends are exactly the packages that provide the
-# shared libraries its program needs on this machine.
-#   package_fields.sh OUT_DIR VERSION SUMMARY
+# The package's control fields name it, its version, the maintainer it was
+# configured with, its section, priority and description, and its Depends are
+# exactly the packages that provide the shared libraries its program needs on
+# this machine.
+#   package_fields.sh OUT_DIR VERSION SUMMARY MAINTAINER
 set -euo pipefail
 version=$2
 summary=$3
+maintainer=$4
 package=$1/glsketch_${version}_$(dpkg --print-architecture).deb
 fail() { echo "$package: $*" >&2; exit 1; }
 field() { dpkg-deb -f "$package" "$1"; }
@@ -15,8 +17,11 @@ field() { dpkg-deb -f "$package" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
     fail "Architecture is '$(field Architecture)'"
 [ "$(field Section)" = graphics ] || fail "Section is '$(field Section)'"
-[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
-    fail "Maintainer '$(field Maintainer)' is not 'name <address>'"
+[ "$(field Priority)" = optional ] || fail "Priority is '$(field Priority)'"
+[ "$(field Maintainer)" = "$maintainer" ] ||
+    fail "Maintainer is '$(field Maintainer)', not the configured '$maintainer'"
+[[ "$maintainer" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
+    fail "Maintainer '$maintainer' is not 'name <address>'"
 description=$(field Description)
 [ "$(head -n 1 <<<"$description")" = "$summary" ] ||
     fail "Description's summary is '$(head -n 1 <<<"$description")'"
