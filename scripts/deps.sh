@@ -1,14 +1,18 @@
-# Sourced by run.sh and test.sh: installs the Debian packages glsketch needs.
+# Sourced by run.sh, test.sh and the scripts: installs the Debian packages
+# glsketch needs, and builds a tree.
 #
 #   need_packages PACKAGE...
 #
 # As root, missing packages are installed with apt-get. Anyone else is told
-# which packages to install, and the script stops.
+# which packages to install, and the script stops. Where there is no dpkg or
+# apt-get (Fedora, Arch, a BSD) nothing is installed: CMake then says what is
+# missing.
 
-# To build and start the program.
-BUILD_PACKAGES="cmake g++ make freeglut3-dev libgl-dev libgl1-mesa-dri libgtest-dev"
-# To run the tests as well.
-TEST_PACKAGES="$BUILD_PACKAGES xvfb libx11-dev libxtst-dev libpng-dev"
+# To build and start the program, and nothing more.
+BUILD_PACKAGES="cmake g++ make freeglut3-dev libgl-dev libgl1-mesa-dri"
+# To build and run the tests as well: GoogleTest, and for the end-to-end tests
+# Xvfb, Xlib, XTest and libpng.
+TEST_PACKAGES="$BUILD_PACKAGES libgtest-dev xvfb libx11-dev libxtst-dev libpng-dev"
 # A window manager for the end-to-end tests of a desktop session, and wmctrl
 # to close the window through it.
 TEST_PACKAGES="$TEST_PACKAGES openbox wmctrl"
@@ -24,6 +28,10 @@ MEMCHECK_PACKAGES="valgrind"
 WINDOWS_PACKAGES="mingw-w64 wine wine64 libwine fonts-wine"
 
 need_packages() {
+    if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+        echo "No dpkg or apt-get here: skipping package installation; CMake reports what is missing." >&2
+        return 0
+    fi
     local missing=() pkg
     for pkg in "$@"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
@@ -37,14 +45,38 @@ need_packages() {
     fi
     echo "Installing ${missing[*]}" >&2
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq >&2
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+    # Right after boot an automatic update may hold apt's locks; wait for it
+    # instead of failing. apt-get waits for dpkg's lock itself, but not for
+    # the package lists' lock, so the update is tried again while that is held.
+    local attempt output
+    for attempt in $(seq 60); do
+        # In English, to recognise the message.
+        if output=$(LC_ALL=C apt-get update -qq 2>&1); then
+            break
+        fi
+        if [ "$attempt" -eq 60 ] || ! grep -q 'Could not get lock' <<<"$output"; then
+            echo "$output" >&2
+            exit 1
+        fi
+        [ "$attempt" -eq 1 ] && echo "Waiting for another apt to finish" >&2
+        sleep 10
+    done
+    [ -z "$output" ] || echo "$output" >&2
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-# Configures (once) and builds the tree in $1.
-build_tree() {
+# Configures the tree in $1 with the CMake options that follow, unless an
+# earlier run did. A configuration that stopped half-way (CMakeCache.txt
+# written, no build system) is tried again.
+configure_tree() {
     local dir=$1
     shift
-    [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
+    [ -f "$dir/CMakeCache.txt" ] && [ -f "$dir/cmake_install.cmake" ] && return 0
+    cmake -S . -B "$dir" "$@" >/dev/null
+}
+
+# Configures (once) and builds everything in the tree in $1.
+build_tree() {
+    configure_tree "$@"
+    cmake --build "$1" -j "$(nproc)"
 }

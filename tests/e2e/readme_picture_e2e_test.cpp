@@ -1,0 +1,188 @@
+// The picture at the top of the README: the real program's window with every
+// kind of shape in every colour, and its pop-up menu open. The test draws it
+// again and fails when the committed picture no longer matches, pixel for
+// pixel: under Xvfb, Mesa renders the same events into the same pixels every
+// time.
+//
+// scripts/readme_picture.sh writes a new picture instead: it runs this test
+// with GLSKETCH_WRITE_README_PICTURE=1.
+#include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "session.h"
+
+namespace e2e {
+namespace {
+
+// A row of kinds per colour, centres in window coordinates, leaving the
+// window's right strip for the menu.
+constexpr MainEntry KIND_OF_COLUMN[] = {LINE, TRIANGLE, SQUARE, PENTAGON, CIRCLE};
+constexpr int KINDS = 5;
+constexpr int COLUMN_LEFT = 54;
+constexpr int COLUMN_STEP = 104;
+constexpr int ROW_TOP = 60;
+constexpr int ROW_STEP = 120;
+// Where the right button opens the menu, in window coordinates: its top-left corner.
+constexpr Point MENU_AT{536, 126};
+
+// Reads a PNG of any kind (an optimiser may have rewritten the committed one)
+// as 8-bit RGB. False, with the reason in error, when it cannot.
+bool readPng(const std::string& path, xdriver::Image& picture, std::string& error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        error = path + ": " + image.message;
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
+        error = path + ": " + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.pixels.resize(rgb.size() / 3);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        picture.pixels[i] = static_cast<std::uint32_t>(rgb[3 * i]) << 16 |
+                            static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    }
+    return true;
+}
+
+// The part of a screen picture that the area covers.
+xdriver::Image crop(const xdriver::Image& screen, const xdriver::Geometry& area) {
+    xdriver::Image part;
+    part.width = area.width;
+    part.height = area.height;
+    part.pixels.reserve(static_cast<std::size_t>(area.width) * area.height);
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x)
+            part.pixels.push_back(screen.at(x, y));
+    }
+    return part;
+}
+
+// "12 pixels differ, within x 3..40 and rows 7..9 from the top"; empty when none do.
+std::string describeDifference(const xdriver::Image& a, const xdriver::Image& b) {
+    std::ostringstream text;
+    if (a.width != b.width || a.height != b.height) {
+        text << "the sizes differ: " << a.width << "x" << a.height << " against " << b.width << "x"
+             << b.height;
+        return text.str();
+    }
+    int differing = 0;
+    int left = a.width;
+    int right = -1;
+    int top = a.height;
+    int bottom = -1;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            if (a.at(x, y) == b.at(x, y)) continue;
+            ++differing;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (differing == 0) return "";
+    text << differing << " pixels differ, within x " << left << ".." << right << " and rows " << top
+         << ".." << bottom << " from the top";
+    return text.str();
+}
+
+class ReadmePicture : public Session {
+  protected:
+    // Every kind in every colour, a row of kinds per colour; checked with the
+    // same rules as every other picture of the end-to-end tests.
+    void drawEveryShape() {
+        std::vector<Shape> shapes;
+        int lines = 0;
+        for (int row = 0; row < COLOUR_ENTRIES; ++row) {
+            ASSERT_NO_FATAL_FAILURE(chooseColour(static_cast<ColourEntry>(row)));
+            for (int column = 0; column < KINDS; ++column) {
+                const MainEntry kind = KIND_OF_COLUMN[column];
+                ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kind));
+                const Point centre =
+                    placeAt(Point{COLUMN_LEFT + COLUMN_STEP * column, ROW_TOP + ROW_STEP * row});
+                Shape shape{kind, COLOUR_OF_ENTRY[row], centre.x, centre.y};
+                if (shape.kind == LINE) shape.angle = lineAngle(lines++);
+                if (shape.kind == CIRCLE) shape.circleSides = 40;
+                shapes.push_back(shape);
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "every kind in every colour"));
+    }
+
+    // Opens the menu in the window's free strip and points at "Circle", the
+    // kind chosen last, so the menu shows with an entry lit. (The colour
+    // submenu would reach beyond the window.)
+    void showMenu() {
+        ASSERT_NO_FATAL_FAILURE(clickAt(MENU_AT, 3));
+        std::vector<Window> menus;
+        ASSERT_TRUE(xdriver::waitUntil([&] {
+            menus = xdriver::findMenuWindows(display);
+            return menus.size() == 1;
+        })) << "the right button opened "
+            << menus.size() << " menus instead of one";
+        const xdriver::Geometry menu = xdriver::windowGeometry(display, menus[0]);
+        const xdriver::Geometry where = geometry();
+        const int shapesEnd = where.x + COLUMN_LEFT + COLUMN_STEP * (KINDS - 1) + RADIUS;
+        ASSERT_GT(menu.x, shapesEnd) << "the menu covers the shapes; open it further right";
+        ASSERT_LE(menu.x + menu.width, where.x + where.width)
+            << "the menu reaches beyond the window; open it further left";
+        ASSERT_LE(menu.y + menu.height, where.y + where.height)
+            << "the menu reaches below the window; open it higher";
+        // Moving over the menu also has it drawn whole: a menu just opened may
+        // still show stale contents.
+        int x = 0;
+        int y = 0;
+        xdriver::menuEntryCentre(menu, CIRCLE, MAIN_ENTRIES, x, y);
+        xdriver::hoverPointer(display, x, y);
+    }
+
+    // The window as the screen shows it, menus included.
+    void grabWindowArea(xdriver::Image& picture) {
+        xdriver::Image screen;
+        ASSERT_TRUE(xdriver::grabStable(display, DefaultRootWindow(display), screen))
+            << "the screen kept changing";
+        picture = crop(screen, geometry());
+    }
+};
+
+TEST_F(ReadmePicture, ShowsWhatTheProgramDraws) {
+    ASSERT_NO_FATAL_FAILURE(drawEveryShape());
+    ASSERT_NO_FATAL_FAILURE(showMenu());
+    xdriver::Image drawn;
+    ASSERT_NO_FATAL_FAILURE(grabWindowArea(drawn));
+
+    const std::string committedPath = GLSKETCH_README_PICTURE;
+    const char* write = std::getenv("GLSKETCH_WRITE_README_PICTURE");
+    std::string error;
+    if (write != nullptr && std::string(write) == "1") {
+        ASSERT_TRUE(xdriver::writePng(drawn, committedPath, error)) << error;
+        std::cout << "wrote " << committedPath << "\n";
+    } else {
+        xdriver::Image committed;
+        ASSERT_TRUE(readPng(committedPath, committed, error)) << error;
+        const std::string difference = describeDifference(committed, drawn);
+        EXPECT_EQ(difference, "")
+            << committedPath << " no longer shows what the program draws; "
+            << savePicture(drawn, "drawn")
+            << ". If the change is meant, run scripts/readme_picture.sh and commit the picture.";
+    }
+    // Close the menu with a click on a free spot, which places nothing, so
+    // that the session ends with "Quit" as every other does.
+    ASSERT_NO_FATAL_FAILURE(clickAt(Point{WINDOW_WIDTH - 10, WINDOW_HEIGHT - 10}));
+    ASSERT_TRUE(xdriver::waitUntil([&] { return xdriver::findMenuWindows(display).empty(); }))
+        << "the menu stayed open after a click outside it";
+}
+
+}  // namespace
+}  // namespace e2e
