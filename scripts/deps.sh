@@ -24,6 +24,8 @@ TEST_PACKAGES="$TEST_PACKAGES desktop-file-utils man-db dpkg-dev file lintian ap
 # program run under valgrind.
 LINT_PACKAGES="git clang-format clang-tidy cppcheck"
 MEMCHECK_PACKAGES="valgrind"
+# For scripts/windows.sh: the Windows cross-compiler, and Wine to run its output.
+WINDOWS_PACKAGES="mingw-w64 wine wine64 libwine fonts-wine"
 
 need_packages() {
     if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then

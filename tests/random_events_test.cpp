@@ -240,7 +240,7 @@ int sides(const Model& m, int kind) {
 // where one float step is 1/128 of a pixel.
 constexpr double VERTEX_TOLERANCE = 0.02;
 
-bool near(double actual, double expected) {
+bool closeTo(double actual, double expected) {
     return std::fabs(actual - expected) <= VERTEX_TOLERANCE;
 }
 
@@ -338,7 +338,7 @@ std::string differences(const Model& m, const Event& e, int redisplays) {
         for (int j = 0; j <= n; ++j) {
             const double a = line ? ms.angle + j * PI : (j + 1) * 2 * PI / n;
             const recorder::Vertex& v = p.vertices[static_cast<size_t>(j)];
-            if (!near(v.x, ms.x + 50 * std::cos(a)) || !near(v.y, ms.y + 50 * std::sin(a)))
+            if (!closeTo(v.x, ms.x + 50 * std::cos(a)) || !closeTo(v.y, ms.y + 50 * std::sin(a)))
                 return where + "vertex " + std::to_string(j) + " is off its corner";
         }
     }

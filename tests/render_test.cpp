@@ -8,6 +8,7 @@
 namespace {
 
 const float ROOT3 = std::sqrt(3.0f);
+constexpr double PI = 3.14159265358979323846;  // M_PI is POSIX, not C++: Windows' headers lack it
 
 // Puts one record in slot i directly, bypassing placement.
 void putShape(int i, ShapeKind kind, int x, int y, float angle = 0.0f) {
@@ -91,7 +92,7 @@ TEST_F(RenderTest, PentagonAndCirclesHaveCornersAtMultiplesOfTheirStep) {
         EXPECT_EQ(drawn[0].mode, static_cast<GLenum>(GL_LINE_STRIP));
         std::vector<recorder::Vertex> expected;
         for (int k = 1; k <= c.sides + 1; ++k) {
-            const double a = 2 * M_PI * k / c.sides;
+            const double a = 2 * PI * k / c.sides;
             expected.push_back({float(300 + 50 * std::cos(a)), float(200 + 50 * std::sin(a))});
         }
         expectVertices(drawn[0].vertices, expected);

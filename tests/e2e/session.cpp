@@ -272,11 +272,13 @@ void Session::TearDown() {
 void Session::launch() {
     std::string error;
     const std::string prefix = outputPrefix + ".glsketch" + std::to_string(++launches);
-    ASSERT_TRUE(xdriver::launchProgram(program, GLSKETCH_EXE, {}, server.name, prefix, error))
+    ASSERT_TRUE(xdriver::launchProgram(program, executable, arguments, server.name, prefix, error))
         << error;
+    titled = 0;
     window = 0;
     const bool shown = xdriver::waitUntil([&] {
-        window = xdriver::findClientWindowByTitle(display, WINDOW_TITLE);
+        titled = xdriver::findClientWindowByTitle(display, WINDOW_TITLE);
+        window = titled != 0 ? xdriver::clientWindow(display, titled) : 0;
         return window != 0 || !xdriver::isRunning(program);
     });
     ASSERT_TRUE(xdriver::isRunning(program))
@@ -289,7 +291,11 @@ void Session::launch() {
     // for the program, so every redraw the tests see is one it asked for.
     xdriver::keepContentsWhenCovered(display, window);
 
-    // Until the program clears it, the window shows the server's patterned background.
+    // A black window alone does not show that the program draws: Wine shows a
+    // Windows program's window black before the program gets to its event loop.
+    // So the window is painted over and the program told to redraw it; until
+    // the program does, it shows grey (or the server's patterned background).
+    xdriver::askToRedraw(display, window);
     xdriver::Image blank;
     const bool cleared = xdriver::waitUntil([&] {
         blank = xdriver::grabWindow(display, window);
@@ -381,6 +387,10 @@ void Session::chooseColour(ColourEntry entry) {
     const xdriver::Geometry submenu = xdriver::windowGeometry(display, menus[1]);
     ASSERT_GE(submenu.x, mainMenu.x + mainMenu.width) << "the submenu is not right of the menu";
     ASSERT_NO_FATAL_FAILURE(clickMenuEntry(submenu, entry, COLOUR_ENTRIES));
+}
+
+void Session::resize(int width, int height) {
+    xdriver::resizeClient(display, titled, window, width, height);
 }
 
 void Session::typeKeys(const std::string& keys) {

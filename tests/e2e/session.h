@@ -121,6 +121,9 @@ class Session : public ::testing::Test {
     // Hovers the entry, clicks it and waits for every menu to close.
     void clickMenuEntry(const xdriver::Geometry& menu, int entry, int entries);
 
+    // Gives the window a new size, as the desktop lets a person do.
+    void resize(int width, int height);
+
     // Moves the pointer into the window, where the keyboard focus follows it, and types.
     void typeKeys(const std::string& keys);
 
@@ -135,12 +138,20 @@ class Session : public ::testing::Test {
     // Writes the picture next to the test output; returns what to say about it.
     std::string savePicture(const xdriver::Image& image, const std::string& label);
 
+    // Where the window shows the picture, on the screen.
     xdriver::Geometry geometry() const { return xdriver::windowGeometry(display, window); }
 
     xdriver::XServer server;
     Display* display = nullptr;
     xdriver::Process program;
+    // The window titled WINDOW_TITLE, and the window inside it that shows the
+    // picture: the same window, unless the program draws a frame of its own
+    // (as a Windows program does under Wine).
+    Window titled = 0;
     Window window = 0;
+    // The executable that launch() starts, and its arguments.
+    std::string executable = xdriver::programPath();
+    std::vector<std::string> arguments;
     xdriver::Image picture;    // the last picture expectPicture accepted
     bool quitChecked = false;  // quit() has ended this launch's program
     int launches = 0;

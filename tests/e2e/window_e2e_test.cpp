@@ -7,13 +7,16 @@ namespace {
 using Start = Session;
 
 TEST_F(Start, OpensOneBlackWindowWithItsTitleSizeAndPlace) {
+    // The place is the window's outer corner: with no window manager, the
+    // window itself on Linux, the frame a Windows program draws under Wine.
+    const xdriver::Geometry outside = xdriver::windowGeometry(display, titled);
+    EXPECT_EQ(outside.x, WINDOW_X);
+    EXPECT_EQ(outside.y, WINDOW_Y);
     const xdriver::Geometry where = geometry();
-    EXPECT_EQ(where.x, WINDOW_X);
-    EXPECT_EQ(where.y, WINDOW_Y);
     EXPECT_EQ(where.width, WINDOW_WIDTH);
     EXPECT_EQ(where.height, WINDOW_HEIGHT);
     // The window was found by this exact title; read it back from the server all the same.
-    EXPECT_EQ(xdriver::windowTitle(display, window), WINDOW_TITLE);
+    EXPECT_EQ(xdriver::windowTitle(display, titled), WINDOW_TITLE);
     EXPECT_TRUE(xdriver::findMenuWindows(display).empty()) << "a menu is open at start-up";
 
     xdriver::Image shown;
@@ -39,7 +42,7 @@ TEST_F(Resize, ShapesKeepTheirPlaceFromTheLowerLeftAndTheirSizeAndClicksStillLan
 
     constexpr int WIDTH = 800;
     constexpr int HEIGHT = 600;
-    xdriver::resizeWindow(display, window, WIDTH, HEIGHT);
+    resize(WIDTH, HEIGHT);
     ASSERT_TRUE(xdriver::waitUntil([&] {
         const xdriver::Geometry where = geometry();
         return where.width == WIDTH && where.height == HEIGHT;
@@ -81,7 +84,7 @@ TEST_F(Quit, EndsWithStatusZeroAndNothingIsPrintedInAWholeSession) {
     ASSERT_NO_FATAL_FAILURE(typeKeys("Ii5"));
     ASSERT_NO_FATAL_FAILURE(
         expectPicture({Shape{CIRCLE, GREEN, centre.x, centre.y, 0.0, 40}}, "before quitting"));
-    xdriver::resizeWindow(display, window, 700, 500);
+    resize(700, 500);
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(BLANK));
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(ERASE));
     ASSERT_NO_FATAL_FAILURE(expectPicture({}, "after \"Erase\""));

@@ -231,6 +231,11 @@ Display* connectToServer(const XServer& server, std::string& error) {
 
 // ---- The program under test ------------------------------------------------
 
+std::string programPath() {
+    const char* program = std::getenv("GLSKETCH_E2E_PROGRAM");
+    return program != nullptr && *program != '\0' ? program : GLSKETCH_EXE;
+}
+
 std::vector<std::string> programCommand(const std::string& executable,
                                         const std::vector<std::string>& arguments) {
     std::vector<std::string> command;
@@ -340,6 +345,23 @@ Window findWindowByTitle(Display* display, const std::string& title) {
     return found == windows.end() ? 0 : *found;
 }
 
+Window clientWindow(Display* display, Window topLevel) {
+    const std::vector<Window> children = childWindows(display, topLevel);
+    if (children.empty()) return topLevel;
+    Window client = 0;
+    long largest = 0;
+    for (Window child : children) {
+        if (!isViewable(display, child)) continue;
+        const Geometry where = windowGeometry(display, child);
+        const long area = static_cast<long>(where.width) * where.height;
+        if (area > largest) {
+            largest = area;
+            client = child;
+        }
+    }
+    return client;
+}
+
 std::vector<Window> findMenuWindows(Display* display) {
     const std::vector<Window> windows = topLevelWindows(display);
     std::vector<Window> menus;
@@ -364,9 +386,34 @@ void keepContentsWhenCovered(Display* display, Window window) {
     XSync(display, False);
 }
 
+void askToRedraw(Display* display, Window window) {
+    XSetWindowBackground(display, window, 0x808080);
+    XClearArea(display, window, 0, 0, 0, 0, True);
+    XSync(display, False);
+}
+
 void resizeWindow(Display* display, Window window, int width, int height) {
     XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(display, False);
+}
+
+void resizeClient(Display* display, Window topLevel, Window client, int width, int height) {
+    if (client == topLevel) {
+        resizeWindow(display, client, width, height);
+        return;
+    }
+    // Just inside the frame's lower-right corner, where a drag resizes both ways.
+    const Geometry frame = windowGeometry(display, topLevel);
+    const Geometry inside = windowGeometry(display, client);
+    const int x = frame.x + frame.width - 2;
+    const int y = frame.y + frame.height - 2;
+    const int dx = width - inside.width;
+    const int dy = height - inside.height;
+    hoverPointer(display, x, y);
+    pressButton(display, 1);
+    hoverPointer(display, x + dx / 2, y + dy / 2);
+    hoverPointer(display, x + dx, y + dy);
+    releaseButton(display, 1);
 }
 
 // ---- Input (XTest) ---------------------------------------------------------

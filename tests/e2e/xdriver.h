@@ -26,6 +26,8 @@
 //                               program, e.g. "valgrind --error-exitcode=99 --quiet".
 //   GLSKETCH_E2E_TIMEOUT_SCALE  a number multiplying every wait bound (default 1), for
 //                               slow runs such as under valgrind.
+//   GLSKETCH_E2E_PROGRAM        the executable to drive instead of GLSKETCH_EXE, e.g. the
+//                               Windows build's glsketch.exe, with scripts/wine.sh as wrapper.
 // The launched program gets the caller's whole environment, with DISPLAY set to
 // the private server, so settings like ASAN_OPTIONS reach it.
 //
@@ -102,6 +104,9 @@ struct Process {
     int status = 0;
 };
 
+// The executable under test: GLSKETCH_E2E_PROGRAM, or else GLSKETCH_EXE.
+std::string programPath();
+
 // The command line that launchProgram runs: GLSKETCH_E2E_WRAPPER's words, the
 // executable, then the arguments.
 std::vector<std::string> programCommand(const std::string& executable,
@@ -148,6 +153,12 @@ Geometry windowGeometry(Display* display, Window window);
 // The viewable top-level window whose title is exactly title; 0 when none.
 Window findWindowByTitle(Display* display, const std::string& title);
 
+// The window that the program draws in, given the window with its title:
+// that window itself, or, where the program draws a frame of its own around
+// it, the frame's largest viewable child. A Windows program under Wine with no
+// window manager has such a frame. 0 while the frame has no viewable child yet.
+Window clientWindow(Display* display, Window topLevel);
+
 // freeglut's pop-up menus are override-redirect top-level windows named
 // "freeglut menu", mapped while open. Returns the viewable ones, left to right.
 std::vector<Window> findMenuWindows(Display* display);
@@ -161,9 +172,19 @@ void menuEntryCentre(const Geometry& menu, int k, int n, int& x, int& y);
 // Expose. Needs the server's backing store, which startXServer turns on.
 void keepContentsWhenCovered(Display* display, Window window);
 
+// Paints the window grey and tells its program that it must redraw it (an
+// Expose event), as when a window on top goes away. Once it shows its own
+// picture again, the program is handling events.
+void askToRedraw(Display* display, Window window);
+
 // Asks the server to give the window a new size; with no window manager it
 // takes it as asked.
 void resizeWindow(Display* display, Window window, int width, int height);
+
+// Gives the client window (see clientWindow) a new size. A program with a
+// frame of its own keeps its size when the server is asked to change it, so
+// then the frame's lower-right corner is dragged as a person would.
+void resizeClient(Display* display, Window topLevel, Window client, int width, int height);
 
 // ---- Input (XTest) ---------------------------------------------------------
 // Each call is flushed and synchronised with the server before it returns.
