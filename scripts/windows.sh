@@ -24,9 +24,17 @@ if [ ! -f "$freeglut_source/CMakeLists.txt" ]; then
     apt_dir=$top/apt
     rm -rf "$apt_dir"
     mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/source"
+    # The source package comes from the mirror the system already uses for
+    # its release's main component.
     . /etc/os-release
+    mirror=$(apt-get indextargets --no-release-info --format '$(REPO_URI)' \
+        "Release: $VERSION_CODENAME" "Component: main" | head -n 1)
+    if [ -z "$mirror" ]; then
+        echo "No apt source for $VERSION_CODENAME main, from which to fetch freeglut's sources" >&2
+        exit 1
+    fi
     echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
-        "http://deb.debian.org/debian $VERSION_CODENAME main" >"$apt_dir/sources.list"
+        "$mirror $VERSION_CODENAME main" >"$apt_dir/sources.list"
     apt_options=(-qq -o "Dir::Etc::SourceList=$apt_dir/sources.list"
         -o Dir::Etc::SourceParts=/nonexistent -o "Dir::State::Lists=$apt_dir/lists"
         -o "Dir::Cache=$apt_dir/cache")
