@@ -124,14 +124,8 @@ class ReadmePicture : public Session {
     // kind chosen last, so the menu shows with an entry lit. (The colour
     // submenu would reach beyond the window.)
     void showMenu() {
-        ASSERT_NO_FATAL_FAILURE(clickAt(MENU_AT, 3));
-        std::vector<Window> menus;
-        ASSERT_TRUE(xdriver::waitUntil([&] {
-            menus = xdriver::findMenuWindows(display);
-            return menus.size() == 1;
-        })) << "the right button opened "
-            << menus.size() << " menus instead of one";
-        const xdriver::Geometry menu = xdriver::windowGeometry(display, menus[0]);
+        xdriver::Geometry menu;
+        ASSERT_NO_FATAL_FAILURE(openMenu(menu, MENU_AT));
         const xdriver::Geometry where = geometry();
         const int shapesEnd = where.x + COLUMN_LEFT + COLUMN_STEP * (KINDS - 1) + RADIUS;
         ASSERT_GT(menu.x, shapesEnd) << "the menu covers the shapes; open it further right";

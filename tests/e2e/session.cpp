@@ -342,8 +342,11 @@ Point Session::placeAt(Point point) {
 }
 
 void Session::openMenu(xdriver::Geometry& mainMenu) {
-    const xdriver::Geometry where = geometry();
-    ASSERT_NO_FATAL_FAILURE(clickAt(Point{where.width - 3, 3}, 3));
+    openMenu(mainMenu, Point{geometry().width - 3, 3});
+}
+
+void Session::openMenu(xdriver::Geometry& mainMenu, Point at) {
+    ASSERT_NO_FATAL_FAILURE(clickAt(at, 3));
     std::vector<Window> menus;
     ASSERT_TRUE(xdriver::waitUntil([&] {
         menus = xdriver::findMenuWindows(display);

@@ -116,8 +116,10 @@ class Session : public ::testing::Test {
     void chooseFromMenu(MainEntry entry);
     void chooseColour(ColourEntry entry);
 
-    // Opens the main menu with the right button; gives its place on the screen.
+    // Opens the main menu with the right button, by default near the window's
+    // top-right corner; gives its place on the screen.
     void openMenu(xdriver::Geometry& mainMenu);
+    void openMenu(xdriver::Geometry& mainMenu, Point at);
     // Hovers the entry, clicks it and waits for every menu to close.
     void clickMenuEntry(const xdriver::Geometry& menu, int entry, int entries);
 
