@@ -92,12 +92,7 @@ TEST_F(Desktop, TheMenuAndTheKeysWorkOnceTheWindowIsActive) {
 
 TEST_F(Desktop, MaximisingKeepsThePictureAtTheLowerLeftAndTheNextClickLandsUnderThePointer) {
     std::vector<Shape> shapes;
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SQUARE));
-    Point centre = placeAt(Point{70, 415});
-    shapes.push_back(Shape{SQUARE, RED, centre.x, centre.y});
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(LINE));
-    centre = placeAt(Point{320, 60});
-    shapes.push_back(Shape{LINE, RED, centre.x, centre.y, lineAngle(0)});
+    ASSERT_NO_FATAL_FAILURE(placeTopAndBottomShapes(shapes));
     ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "before maximising"));
 
     xdriver::maximizeWindow(display, window);
@@ -110,7 +105,7 @@ TEST_F(Desktop, MaximisingKeepsThePictureAtTheLowerLeftAndTheNextClickLandsUnder
     ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "maximised to " + std::to_string(where.width) +
                                                       "x" + std::to_string(where.height)));
 
-    centre = placeAt(Point{where.width - 100, where.height - 80});
+    const Point centre = placeAt(Point{where.width - 100, where.height - 80});
     shapes.push_back(Shape{LINE, RED, centre.x, centre.y, lineAngle(1)});
     ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "a click near the maximised window's corner"));
 }

@@ -341,6 +341,15 @@ Point Session::placeAt(Point point) {
     return canvasPoint(point);
 }
 
+void Session::placeTopAndBottomShapes(std::vector<Shape>& shapes) {
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SQUARE));
+    Point centre = placeAt(Point{70, 415});
+    shapes.push_back(Shape{SQUARE, RED, centre.x, centre.y});
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(LINE));
+    centre = placeAt(Point{320, 60});
+    shapes.push_back(Shape{LINE, RED, centre.x, centre.y, lineAngle(0)});
+}
+
 void Session::openMenu(xdriver::Geometry& mainMenu) {
     openMenu(mainMenu, Point{geometry().width - 3, 3});
 }

@@ -110,6 +110,10 @@ class Session : public ::testing::Test {
     Point placeAt(Point point);
     // The canvas point under a window point, for the window's present height.
     Point canvasPoint(Point point);
+    // A red square near the top-left corner and a red line near the bottom,
+    // whose places tell whether a new window size keeps the picture anchored
+    // at the lower left; adds them to shapes.
+    void placeTopAndBottomShapes(std::vector<Shape>& shapes);
 
     // Right click near the top-right corner, so the menu stays clear of the shapes,
     // then choose the entry and wait for the menu to close.

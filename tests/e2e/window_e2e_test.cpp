@@ -31,12 +31,7 @@ using Resize = Session;
 
 TEST_F(Resize, ShapesKeepTheirPlaceFromTheLowerLeftAndTheirSizeAndClicksStillLandUnderThePointer) {
     std::vector<Shape> shapes;
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SQUARE));
-    Point centre = placeAt(Point{70, 415});
-    shapes.push_back(Shape{SQUARE, RED, centre.x, centre.y});
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(LINE));
-    centre = placeAt(Point{320, 60});
-    shapes.push_back(Shape{LINE, RED, centre.x, centre.y, lineAngle(0)});
+    ASSERT_NO_FATAL_FAILURE(placeTopAndBottomShapes(shapes));
     ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "before the resize"));
     const xdriver::Image before = picture;
 
@@ -67,7 +62,7 @@ TEST_F(Resize, ShapesKeepTheirPlaceFromTheLowerLeftAndTheirSizeAndClicksStillLan
 
     // The pointer's y now counts from a taller window's top.
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(TRIANGLE));
-    centre = placeAt(Point{700, 120});
+    Point centre = placeAt(Point{700, 120});
     shapes.push_back(Shape{TRIANGLE, RED, centre.x, centre.y});
     ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "a click in the grown window"));
     centre = placeAt(Point{400, 540});
