@@ -285,7 +285,9 @@ void Session::launch() {
         << "glsketch ended at start-up: " << xdriver::describeStatus(program.status)
         << "; it said: " << xdriver::readFile(program.stderrPath);
     ASSERT_TRUE(shown && window != 0)
-        << "no viewable window titled \"" << WINDOW_TITLE << "\" appeared";
+        << "no viewable window titled \"" << WINDOW_TITLE << "\" appeared; the windows:\n"
+        << xdriver::describeWindows(display)
+        << savePicture(xdriver::grabWindow(display, DefaultRootWindow(display)), "screen");
     quitChecked = false;
     // As on a compositing desktop: closing a menu must not redraw the picture
     // for the program, so every redraw the tests see is one it asked for.

@@ -345,6 +345,24 @@ Window findWindowByTitle(Display* display, const std::string& title) {
     return found == windows.end() ? 0 : *found;
 }
 
+std::string describeWindows(Display* display) {
+    std::ostringstream out;
+    const auto describe = [&](Window window, const char* indent) {
+        const Geometry where = windowGeometry(display, window);
+        out << indent << "0x" << std::hex << window << std::dec << " \""
+            << windowTitle(display, window) << "\" " << where.width << "x" << where.height << "+"
+            << where.x << "+" << where.y
+            << (isViewable(display, window) ? " viewable" : " unmapped") << "\n";
+    };
+    for (const Window top : topLevelWindows(display)) {
+        describe(top, "");
+        for (const Window child : childWindows(display, top)) {
+            if (!windowTitle(display, child).empty()) describe(child, "  ");
+        }
+    }
+    return out.str();
+}
+
 Window clientWindow(Display* display, Window topLevel) {
     const std::vector<Window> children = childWindows(display, topLevel);
     if (children.empty()) return topLevel;

@@ -153,6 +153,10 @@ Geometry windowGeometry(Display* display, Window window);
 // The viewable top-level window whose title is exactly title; 0 when none.
 Window findWindowByTitle(Display* display, const std::string& title);
 
+// Every top-level window, and each one's children that have a title: id,
+// title, place, size and whether it is viewable; for a failure's message.
+std::string describeWindows(Display* display);
+
 // The window that the program draws in, given the window with its title:
 // that window itself, or, where the program draws a frame of its own around
 // it, the frame's largest viewable child. A Windows program under Wine with no
