@@ -276,11 +276,13 @@ void Session::launch() {
         << error;
     titled = 0;
     window = 0;
-    const bool shown = xdriver::waitUntil([&] {
-        titled = xdriver::findClientWindowByTitle(display, WINDOW_TITLE);
-        window = titled != 0 ? xdriver::clientWindow(display, titled) : 0;
-        return window != 0 || !xdriver::isRunning(program);
-    });
+    const bool shown = xdriver::waitUntil(
+        [&] {
+            titled = xdriver::findClientWindowByTitle(display, WINDOW_TITLE);
+            window = titled != 0 ? xdriver::clientWindow(display, titled) : 0;
+            return window != 0 || !xdriver::isRunning(program);
+        },
+        xdriver::STARTUP_BOUND);
     ASSERT_TRUE(xdriver::isRunning(program))
         << "glsketch ended at start-up: " << xdriver::describeStatus(program.status)
         << "; it said: " << xdriver::readFile(program.stderrPath);

@@ -59,6 +59,9 @@ Milliseconds scaled(Milliseconds bound);
 
 // Generous enough for a loaded two-core machine, before scaling.
 constexpr Milliseconds DEFAULT_BOUND{10000};
+// For a program's window to appear: starting loads GL and its driver, and a
+// window manager has to take the window in too; once seen past 10 s.
+constexpr Milliseconds STARTUP_BOUND{30000};
 
 // Calls predicate every few milliseconds until it returns true or the scaled
 // bound has passed. Returns whether it came true.
