@@ -411,7 +411,7 @@ void askToRedraw(Display* display, Window window) {
 }
 
 void resizeWindow(Display* display, Window window, int width, int height) {
-    XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    queueResize(display, window, width, height);
     XSync(display, False);
 }
 
@@ -437,7 +437,7 @@ void resizeClient(Display* display, Window topLevel, Window client, int width, i
 // ---- Input (XTest) ---------------------------------------------------------
 
 void movePointer(Display* display, int x, int y) {
-    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    queueMotion(display, x, y);
     XSync(display, False);
 }
 
@@ -447,12 +447,12 @@ void hoverPointer(Display* display, int x, int y) {
 }
 
 void pressButton(Display* display, unsigned button) {
-    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    queueButton(display, button, true);
     XSync(display, False);
 }
 
 void releaseButton(Display* display, unsigned button) {
-    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    queueButton(display, button, false);
     XSync(display, False);
 }
 
@@ -560,7 +560,7 @@ bool writePng(const Image& picture, const std::string& path, std::string& error)
 bool startCommand(Process& process, const std::vector<std::string>& command,
                   const std::string& displayName, const std::string& outputPrefix,
                   std::string& error, const std::vector<std::string>& extraEnvironment) {
-    std::vector<std::string> words = command;
+    std::vector<std::string> words = command;  // cStrings needs them writable
     std::vector<std::string> replaced = extraEnvironment;
     replaced.push_back("DISPLAY=" + displayName);
     std::vector<std::string> environment;
