@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree into OUT_DIR, for the package
-# tests that follow.
+# tests that follow, and unpacks it once for them: its files into
+# OUT_DIR/files, its control files into OUT_DIR/control.
 #   package_build.sh BUILD_DIR OUT_DIR VERSION
 set -euo pipefail
 build=$1
@@ -18,4 +19,7 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >cpack.log 2>&1 ||
     fail "cpack failed: $(cat cpack.log)"
 # CPack says why it left dependencies out, but still succeeds.
 if grep -qi 'warning\|error' cpack.log; then fail "cpack complained: $(cat cpack.log)"; fi
-[ -f "glsketch_${version}_$(dpkg --print-architecture).deb" ] || fail "no package in $out: $(ls)"
+package=glsketch_${version}_$(dpkg --print-architecture).deb
+[ -f "$package" ] || fail "no package in $out: $(ls)"
+dpkg-deb -x "$package" files
+dpkg-deb -e "$package" control

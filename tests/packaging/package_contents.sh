@@ -21,22 +21,20 @@ expected="-rwxr-xr-x root/root ./usr/bin/glsketch
 [ "$actual" = "$expected" ] || fail "contents differ:
 $(diff <(echo "$expected") <(echo "$actual") || true)"
 
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
-dpkg-deb -x "$package" "$tree"
-dpkg-deb -e "$package" "$tree/DEBIAN"
+files=$1/files
+md5sums=$1/control/md5sums
 
 # md5sums names each file once, by its path without the leading slash.
-[ -f "$tree/DEBIAN/md5sums" ] || fail "has no md5sums"
-listed=$(awk '{ print "./" $2 }' "$tree/DEBIAN/md5sums" | LC_ALL=C sort)
+[ -f "$md5sums" ] || fail "has no md5sums"
+listed=$(awk '{ print "./" $2 }' "$md5sums" | LC_ALL=C sort)
 [ "$listed" = "$(awk '{ print $3 }' <<<"$expected")" ] ||
     fail "md5sums does not list exactly the package's files: $listed"
-(cd "$tree" && md5sum --quiet -c DEBIAN/md5sums) || fail "md5sums does not match the files"
+(cd "$files" && md5sum --quiet -c) <"$md5sums" || fail "md5sums does not match the files"
 
 # Stripped as Debian strips: no symbol table, no debugging information and
 # no compiler version notes.
 # readelf -SW prints:   [12] .text   PROGBITS ...
-sections=$(readelf -SW "$tree/usr/bin/glsketch" | sed -nE 's/^ *\[ *[0-9]+\] ([^ ]+).*/\1/p')
+sections=$(readelf -SW "$files/usr/bin/glsketch" | sed -nE 's/^ *\[ *[0-9]+\] ([^ ]+).*/\1/p')
 for unwanted in .symtab .debug_info .comment .note; do
     if grep -qx -- "$unwanted" <<<"$sections"; then fail "usr/bin/glsketch has a $unwanted section"; fi
 done

@@ -28,10 +28,7 @@ description=$(field Description)
 [ "$(wc -l <<<"$description")" -gt 1 ] || fail "Description has no long text"
 
 # Work out what the program needs from the binary inside the package.
-unpacked=$(mktemp -d)
-trap 'rm -rf "$unpacked"' EXIT
-dpkg-deb -x "$package" "$unpacked"
-program=$unpacked/usr/bin/glsketch
+program=$1/files/usr/bin/glsketch
 resolved=$(ldd "$program")
 providers=()
 for soname in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do

@@ -9,9 +9,7 @@ id=$3
 fail() { echo "$package: $*" >&2; exit 1; }
 
 command -v appstreamcli >/dev/null || fail "needs appstreamcli (Debian package appstream)"
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
-dpkg-deb -x "$package" "$tree"
+tree=$1/files
 metainfo=$tree/usr/share/metainfo/$id.metainfo.xml
 [ -f "$metainfo" ] || fail "has no usr/share/metainfo/$id.metainfo.xml"
 

@@ -9,9 +9,7 @@ package=$1/glsketch_${version}_$(dpkg --print-architecture).deb
 id=$3
 fail() { echo "$package: $*" >&2; exit 1; }
 
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
-dpkg-deb -x "$package" "$tree"
+tree=$1/files
 
 [ "$(dpkg-deb -f "$package" Version)" = "$version" ] ||
     fail "the package's version is '$(dpkg-deb -f "$package" Version)', not $version"
@@ -28,7 +26,8 @@ header=$(zcat "$tree/usr/share/man/man1/glsketch.1.gz" | grep -m 1 '^\.TH ')
 [[ "$header" == ".TH GLSKETCH 1 $release_date \"glsketch $version\" "* ]] ||
     fail "the manual page's header '$header' does not name $version of $release_date"
 
-changelog=$tree/tmp-changelog
+changelog=$(mktemp)
+trap 'rm -f "$changelog"' EXIT
 zcat "$tree/usr/share/doc/glsketch/changelog.gz" >"$changelog"
 entry_version=$(dpkg-parsechangelog -l "$changelog" -S Version)
 entry_date=$(date -u -d "$(dpkg-parsechangelog -l "$changelog" -S Date)" +%F)
