@@ -8,10 +8,8 @@
 // with GLSKETCH_WRITE_README_PICTURE=1.
 #include <png.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <iostream>
-#include <sstream>
 
 #include "session.h"
 
@@ -66,35 +64,6 @@ xdriver::Image crop(const xdriver::Image& screen, const xdriver::Geometry& area)
             part.pixels.push_back(screen.at(x, y));
     }
     return part;
-}
-
-// "12 pixels differ, within x 3..40 and rows 7..9 from the top"; empty when none do.
-std::string describeDifference(const xdriver::Image& a, const xdriver::Image& b) {
-    std::ostringstream text;
-    if (a.width != b.width || a.height != b.height) {
-        text << "the sizes differ: " << a.width << "x" << a.height << " against " << b.width << "x"
-             << b.height;
-        return text.str();
-    }
-    int differing = 0;
-    int left = a.width;
-    int right = -1;
-    int top = a.height;
-    int bottom = -1;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            if (a.at(x, y) == b.at(x, y)) continue;
-            ++differing;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    if (differing == 0) return "";
-    text << differing << " pixels differ, within x " << left << ".." << right << " and rows " << top
-         << ".." << bottom << " from the top";
-    return text.str();
 }
 
 class ReadmePicture : public Session {

@@ -68,14 +68,9 @@ TEST_F(BothBuilds, DrawTheSameSceneToTheLastPixel) {
     ASSERT_NO_FATAL_FAILURE(playScene(shapes));
     const xdriver::Image onWindows = picture;
 
-    ASSERT_EQ(onWindows.width, onLinux.width);
-    ASSERT_EQ(onWindows.height, onLinux.height);
-    int different = 0;
-    for (std::size_t i = 0; i < onLinux.pixels.size(); ++i) {
-        if (onLinux.pixels[i] != onWindows.pixels[i]) ++different;
-    }
-    EXPECT_EQ(different, 0) << "pixels differ between the builds; " << savePicture(onLinux, "linux")
-                            << "; " << savePicture(onWindows, "windows");
+    EXPECT_EQ(describeDifference(onLinux, onWindows), "")
+        << "between the builds; " << savePicture(onLinux, "linux") << "; "
+        << savePicture(onWindows, "windows");
 }
 
 std::set<std::string> filesIn(const std::string& folder) {
