@@ -40,6 +40,9 @@ class Desktop {
     virtual std::string displayName() const = 0;
     // A connection to that display, for finding windows and reading pixels.
     Display* display() const { return connection; }
+    // Closes that connection before stop(), as a test must before it ends the
+    // display under the program: Xlib ends a process whose connection breaks.
+    void disconnect();
 
     // ---- A person's hands: screen coordinates of the display ----------------
     virtual void movePointer(int x, int y) = 0;
@@ -61,6 +64,10 @@ class Desktop {
     virtual bool findWindow(const std::string& title, Window& titled, Window& client);
     // Gives the picture a new size, the way this desktop lets a person do it.
     virtual void resize(Window titled, Window client, int width, int height);
+
+    // The frame that the desktop (or the program) draws around the client,
+    // on the screen. False when it draws none, or not yet.
+    virtual bool frame(Window titled, Window client, xdriver::Geometry& outer);
 
     // The ways a person closes, maximises, minimises and restores a window
     // here. Each returns false, with the reason in error, when this desktop
@@ -104,5 +111,9 @@ std::unique_ptr<Desktop> makeSway(bool floating);
 // program under test is a Windows build (GLSKETCH_E2E_PROGRAM names an .exe),
 // Windows under Wine.
 std::unique_ptr<Desktop> makePlainDesktop();
+
+// A desktop that frames the window as a person's does: openbox, or, for the
+// Windows build, the Windows frame that Wine draws.
+std::unique_ptr<Desktop> makeFramingDesktop();
 
 }  // namespace e2e

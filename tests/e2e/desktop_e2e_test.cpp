@@ -1,38 +1,21 @@
-// Under a real window manager, as on a person's desktop: openbox frames the
-// window, gives it focus, maximises it and closes it. Every position here is
-// relative to the client window inside the frame.
-#include <X11/keysym.h>
-
+// On a desktop that frames the window, as a person's does: openbox for the
+// Linux build, and for the Windows build the Windows frame that Wine draws
+// (makeFramingDesktop). The window is framed, activated, maximised, minimised
+// and restored, and closed the ways a person closes it. Every position here
+// is relative to the client window inside the frame.
 #include "session.h"
 
 namespace e2e {
 namespace {
 
-class Desktop : public Session {
+class DesktopSession : public Session {
   protected:
+    std::unique_ptr<Desktop> makeDesktop() override { return makeFramingDesktop(); }
+
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(Session::SetUp());
-        ASSERT_TRUE(xdriver::waitUntil([&] {
-            return xdriver::frameExtents(display, window, frame);
-        })) << "openbox never framed the window";
-        // openbox gives a new window focus; the keys and Alt+F4 rely on it.
-        ASSERT_TRUE(xdriver::waitUntil([&] { return xdriver::activeWindow(display) == window; }))
-            << "openbox did not make the new window the active one";
-    }
-
-    void startDesktop() override {
-        std::string error;
-        ASSERT_TRUE(
-            xdriver::startWindowManager(manager, display, server, outputPrefix + ".openbox", error))
-            << error;
-    }
-    void stopDesktop() override { xdriver::stopWindowManager(manager); }
-
-    // The close button, the last in openbox's title bar: as wide as the bar is
-    // tall, at its right end.
-    Point closeButton() {
-        const xdriver::Geometry where = geometry();
-        return Point{where.width + frame.right - frame.top / 2, -frame.top / 2};
+        ASSERT_TRUE(xdriver::waitUntil([&] { return desktop->frame(titled, window, frame); }))
+            << desktop->name() << " never framed the window";
     }
 
     // The window is gone and glsketch ended as it does for "Quit".
@@ -44,22 +27,23 @@ class Desktop : public Session {
         expectSilent();
     }
 
-    xdriver::WindowManager manager;
-    xdriver::FrameExtents frame;
+    xdriver::Geometry frame;  // on the screen, around the client
 };
 
-TEST_F(Desktop, TheWindowHasItsTitleAndA640x480ClientInsideTheFrame) {
-    EXPECT_EQ(xdriver::windowTitle(display, window), WINDOW_TITLE);
+TEST_F(DesktopSession, TheWindowHasItsTitleAndA640x480ClientInsideTheFrame) {
+    EXPECT_EQ(xdriver::windowTitle(display, titled), WINDOW_TITLE);
     const xdriver::Geometry where = geometry();
     EXPECT_EQ(where.width, WINDOW_WIDTH);
     EXPECT_EQ(where.height, WINDOW_HEIGHT);
-    // Framed: a title bar above the client, which therefore is not where it asked to be.
-    EXPECT_GT(frame.top, 0);
-    EXPECT_GT(where.y, WINDOW_Y);
+    // Framed: a title bar above the client, and the frame around it.
+    EXPECT_LE(frame.x, where.x);
+    EXPECT_GT(where.y, frame.y) << "no title bar above the client";
+    EXPECT_GE(frame.x + frame.width, where.x + where.width);
+    EXPECT_GE(frame.y + frame.height, where.y + where.height);
     ASSERT_NO_FATAL_FAILURE(expectPicture({}, "a new window"));
 }
 
-TEST_F(Desktop, ClicksLandUnderThePointer) {
+TEST_F(DesktopSession, ClicksLandUnderThePointer) {
     std::vector<Shape> shapes;
     for (const Point pointer : {Point{55, 55}, Point{320, 240}, Point{585, 425}}) {
         const Point centre = placeAt(pointer);
@@ -71,11 +55,14 @@ TEST_F(Desktop, ClicksLandUnderThePointer) {
     }
 }
 
-TEST_F(Desktop, TheMenuAndTheKeysWorkOnceTheWindowIsActive) {
+// openbox's focus: a window manager's activation, through the EWMH.
+TEST_F(DesktopSession, TheMenuAndTheKeysWorkOnceTheWindowIsActive) {
+    ASSERT_TRUE(xdriver::waitUntil([&] { return xdriver::activeWindow(display) == window; }))
+        << desktop->name() << " did not make the new window the active one";
     // Clicking the desktop beside the window takes the focus away from it.
     const xdriver::Geometry where = geometry();
-    xdriver::movePointer(display, where.x + where.width + 100, where.y + where.height / 2);
-    xdriver::clickButton(display, 1);
+    desktop->movePointer(where.x + where.width + 100, where.y + where.height / 2);
+    desktop->clickButton(1);
     ASSERT_TRUE(xdriver::waitUntil([&] { return xdriver::activeWindow(display) != window; }))
         << "a click on the desktop left the window active";
 
@@ -90,12 +77,13 @@ TEST_F(Desktop, TheMenuAndTheKeysWorkOnceTheWindowIsActive) {
                                           "a blue circle, then six presses of \"i\""));
 }
 
-TEST_F(Desktop, MaximisingKeepsThePictureAtTheLowerLeftAndTheNextClickLandsUnderThePointer) {
+TEST_F(DesktopSession, MaximisingKeepsThePictureAtTheLowerLeftAndTheNextClickLandsUnderThePointer) {
     std::vector<Shape> shapes;
     ASSERT_NO_FATAL_FAILURE(placeTopAndBottomShapes(shapes));
     ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "before maximising"));
 
-    xdriver::maximizeWindow(display, window);
+    std::string error;
+    ASSERT_TRUE(desktop->maximise(titled, window, error)) << error;
     xdriver::Geometry where;
     ASSERT_TRUE(xdriver::waitUntil([&] {
         where = geometry();
@@ -110,38 +98,34 @@ TEST_F(Desktop, MaximisingKeepsThePictureAtTheLowerLeftAndTheNextClickLandsUnder
     ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "a click near the maximised window's corner"));
 }
 
-// ---- Closing the window as a person does -----------------------------------------
+TEST_F(DesktopSession, MinimisedAndRestoredTheWindowShowsThePictureWholeAgain) {
+    std::vector<Shape> shapes;
+    ASSERT_NO_FATAL_FAILURE(placeTopAndBottomShapes(shapes));
+    ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "before minimising"));
 
-class Close;
+    std::string error;
+    ASSERT_TRUE(desktop->minimise(titled, window, error)) << error;
+    ASSERT_TRUE(xdriver::waitUntil([&] { return !xdriver::isViewable(display, window); }))
+        << "the window still shows after minimising";
+    // Nothing of the old picture may come back but what the program draws.
+    xdriver::forgetContents(display, window);
+    ASSERT_TRUE(desktop->restore(titled, window, error)) << error;
+    ASSERT_TRUE(xdriver::waitUntil([&] { return xdriver::isViewable(display, window); }))
+        << "the window did not come back";
+    ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "restored"));
+}
+
+// ---- Closing the window as a person does -----------------------------------------
 
 struct Closing {
     const char* name;
     // cppcheck-suppress unusedStructMember ; read through GetParam()
     bool menuOpen;  // a pop-up menu is open when the window is closed
     // cppcheck-suppress unusedStructMember ; read through GetParam()
-    void (*close)(Close& test);
+    bool (Desktop::*close)(Window titled, Window client, std::string& error);
 };
 
-class Close : public Desktop, public ::testing::WithParamInterface<Closing> {
-  public:
-    void clickCloseButton() { ASSERT_NO_FATAL_FAILURE(clickAt(closeButton())); }
-
-    void pressAltF4() {
-        ASSERT_EQ(xdriver::activeWindow(display), window) << "Alt+F4 would go to another window";
-        ASSERT_TRUE(xdriver::pressKeyCombination(display, {XK_Alt_L, XK_F4}));
-    }
-
-    void runWmctrl() {
-        xdriver::Process wmctrl;
-        std::string error;
-        ASSERT_TRUE(xdriver::startCommand(wmctrl, {"wmctrl", "-F", "-c", WINDOW_TITLE}, server.name,
-                                          outputPrefix + ".wmctrl", error))
-            << error << "; install the Debian package wmctrl; ./test.sh does so";
-        ASSERT_TRUE(xdriver::waitForExit(wmctrl)) << "wmctrl did not finish";
-        EXPECT_EQ(xdriver::describeStatus(wmctrl.status), xdriver::describeStatus(0))
-            << "wmctrl said: " << xdriver::readFile(wmctrl.stderrPath);
-    }
-};
+class Close : public DesktopSession, public ::testing::WithParamInterface<Closing> {};
 
 TEST_P(Close, EndsWithStatusZeroAndNothingPrinted) {
     const Point centre = placeAt(gridPoint(12));
@@ -150,8 +134,12 @@ TEST_P(Close, EndsWithStatusZeroAndNothingPrinted) {
     if (GetParam().menuOpen) {
         xdriver::Geometry menu;
         ASSERT_NO_FATAL_FAILURE(openMenu(menu));
+    } else {
+        // Where the keyboard focus follows the pointer, keys go to the window.
+        ASSERT_NO_FATAL_FAILURE(pointAt(Point{WINDOW_WIDTH / 2, WINDOW_HEIGHT / 2}));
     }
-    ASSERT_NO_FATAL_FAILURE(GetParam().close(*this));
+    std::string error;
+    ASSERT_TRUE(((*desktop).*GetParam().close)(titled, window, error)) << error;
     ASSERT_NO_FATAL_FAILURE(expectClosed(GetParam().name));
 }
 
@@ -161,13 +149,13 @@ void PrintTo(const Closing& closing, std::ostream* out) {
 }
 
 const Closing CLOSINGS[] = {
-    {"CloseButton", false, [](Close& test) { test.clickCloseButton(); }},
-    {"AltF4", false, [](Close& test) { test.pressAltF4(); }},
-    {"Wmctrl", false, [](Close& test) { test.runWmctrl(); }},
-    {"CloseButtonWhileTheMenuIsOpen", true, [](Close& test) { test.clickCloseButton(); }},
+    {"CloseButton", false, &Desktop::clickCloseButton},
+    {"AltF4", false, &Desktop::pressCloseKeys},
+    {"ByTheDesktop", false, &Desktop::closeFromDesktop},
+    {"CloseButtonWhileTheMenuIsOpen", true, &Desktop::clickCloseButton},
 };
 
-INSTANTIATE_TEST_SUITE_P(Desktop, Close, ::testing::ValuesIn(CLOSINGS),
+INSTANTIATE_TEST_SUITE_P(DesktopSession, Close, ::testing::ValuesIn(CLOSINGS),
                          [](const ::testing::TestParamInfo<Closing>& info) {
                              return std::string(info.param.name);
                          });

@@ -120,9 +120,9 @@ TEST_F(Placement, AMiddleClickAndALeftReleasePlaceNothing) {
 
     // Pressed at one point, released at another: only the press places a shape.
     ASSERT_NO_FATAL_FAILURE(pointAt(gridPoint(6)));
-    xdriver::pressButton(display, 1);
+    desktop->pressButton(1);
     ASSERT_NO_FATAL_FAILURE(pointAt(gridPoint(12)));
-    xdriver::releaseButton(display, 1);
+    desktop->releaseButton(1);
 
     // Handled after all of the above, so its picture shows what they did.
     const Point pressed = canvasPoint(gridPoint(6));

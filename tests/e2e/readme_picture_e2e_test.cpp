@@ -107,7 +107,7 @@ class ReadmePicture : public Session {
         int x = 0;
         int y = 0;
         xdriver::menuEntryCentre(menu, CIRCLE, MAIN_ENTRIES, x, y);
-        xdriver::hoverPointer(display, x, y);
+        desktop->hoverPointer(x, y);
     }
 
     // The window as the screen shows it, menus included.

@@ -19,7 +19,11 @@ struct ServerEnd {
     void (*end)(xdriver::XServer& server);
 };
 
-class ServerGone : public Session, public ::testing::WithParamInterface<ServerEnd> {};
+// The X server itself goes, so the desktop is a bare Xvfb for both builds.
+class ServerGone : public Session, public ::testing::WithParamInterface<ServerEnd> {
+  protected:
+    std::unique_ptr<Desktop> makeDesktop() override { return makeBareX(); }
+};
 
 TEST_P(ServerGone, GlsketchEndsWithinSecondsWithoutCrashing) {
     const Point centre = placeAt(gridPoint(12));
@@ -28,8 +32,9 @@ TEST_P(ServerGone, GlsketchEndsWithinSecondsWithoutCrashing) {
 
     // The tests' own connection goes first: Xlib ends any process whose
     // connection breaks, this one included.
-    XCloseDisplay(display);
+    desktop->disconnect();
     display = nullptr;
+    xdriver::XServer& server = serverOf(*desktop);
     const std::string serverName = server.name;
     GetParam().end(server);
     quitChecked = true;  // nothing is left to quit with

@@ -270,10 +270,10 @@ void Session::SetUp() {
     ASSERT_TRUE(xdriver::makeDirectories(folder)) << "cannot create " << folder;
     outputPrefix = folder + "/" + testName();
     std::string error;
-    ASSERT_TRUE(xdriver::startXServer(server, outputPrefix + ".xvfb.log", error)) << error;
-    display = xdriver::connectToServer(server, error);
-    ASSERT_NE(display, nullptr) << error;
-    ASSERT_NO_FATAL_FAILURE(startDesktop());
+    desktop = makeDesktop();
+    ASSERT_TRUE(desktop->start(outputPrefix, error))
+        << "the desktop (" << desktop->name() << ") did not start: " << error;
+    display = desktop->display();
     ASSERT_NO_FATAL_FAILURE(launch());
 }
 
@@ -292,23 +292,22 @@ void Session::TearDown() {
             expectSilent();
         }
     }
-    stopDesktop();
-    if (display != nullptr) XCloseDisplay(display);
-    xdriver::stopXServer(server);
+    if (desktop) desktop->stop();
+    display = nullptr;
 }
 
 void Session::launch() {
     std::string error;
     const std::string prefix = outputPrefix + ".glsketch" + std::to_string(++launches);
-    ASSERT_TRUE(xdriver::launchProgram(program, executable, arguments, server.name, prefix, error))
+    ASSERT_TRUE(xdriver::launchProgram(program, executable, arguments, desktop->displayName(),
+                                       prefix, error))
         << error;
     titled = 0;
     window = 0;
     const bool shown = xdriver::waitUntil(
         [&] {
-            titled = xdriver::findClientWindowByTitle(display, WINDOW_TITLE);
-            window = titled != 0 ? xdriver::clientWindow(display, titled) : 0;
-            return window != 0 || !xdriver::isRunning(program);
+            return desktop->findWindow(WINDOW_TITLE, titled, window) ||
+                   !xdriver::isRunning(program);
         },
         xdriver::STARTUP_BOUND);
     ASSERT_TRUE(xdriver::isRunning(program))
@@ -360,12 +359,12 @@ Point Session::canvasPoint(Point point) {
 void Session::pointAt(Point point) {
     const xdriver::Geometry where = geometry();
     ASSERT_GT(where.width, 0) << "the window is gone";
-    xdriver::movePointer(display, where.x + point.x, where.y + point.y);
+    desktop->movePointer(where.x + point.x, where.y + point.y);
 }
 
 void Session::clickAt(Point point, unsigned button) {
     ASSERT_NO_FATAL_FAILURE(pointAt(point));
-    xdriver::clickButton(display, button);
+    desktop->clickButton(button);
 }
 
 Point Session::placeAt(Point point) {
@@ -401,8 +400,8 @@ void Session::clickMenuEntry(const xdriver::Geometry& menu, int entry, int entri
     int x = 0;
     int y = 0;
     xdriver::menuEntryCentre(menu, entry, entries, x, y);
-    xdriver::hoverPointer(display, x, y);
-    xdriver::clickButton(display, 1);
+    desktop->hoverPointer(x, y);
+    desktop->clickButton(1);
     ASSERT_TRUE(xdriver::waitUntil([&] { return xdriver::findMenuWindows(display).empty(); }))
         << "the menu stayed open after choosing its entry " << entry;
 }
@@ -424,7 +423,7 @@ void Session::chooseColour(ColourEntry entry) {
     std::vector<Window> menus;
     int polls = 0;
     ASSERT_TRUE(xdriver::waitUntil([&] {
-        if (polls++ % 50 == 0) xdriver::hoverPointer(display, x, y);
+        if (polls++ % 50 == 0) desktop->hoverPointer(x, y);
         menus = xdriver::findMenuWindows(display);
         return menus.size() == 2;
     })) << "hovering \"Color\" did not open the colour submenu";
@@ -434,14 +433,14 @@ void Session::chooseColour(ColourEntry entry) {
 }
 
 void Session::resize(int width, int height) {
-    xdriver::resizeClient(display, titled, window, width, height);
+    desktop->resize(titled, window, width, height);
 }
 
 void Session::typeKeys(const std::string& keys) {
     const xdriver::Geometry where = geometry();
     ASSERT_NO_FATAL_FAILURE(pointAt(Point{where.width - 3, where.height - 3}));
     for (char key : keys) {
-        ASSERT_TRUE(xdriver::typeCharacter(display, key)) << "no key types " << key;
+        ASSERT_TRUE(desktop->typeCharacter(key)) << "no key types " << key;
     }
 }
 

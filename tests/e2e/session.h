@@ -1,8 +1,10 @@
-// One glsketch session in a private X server, as a GoogleTest fixture, and the
-// geometry that says where a placed shape's pixels must be.
+// One glsketch session on a desktop of its own, as a GoogleTest fixture, and
+// the geometry that says where a placed shape's pixels must be.
 //
-// Each test gets its own Xvfb and its own glsketch process, so no test sees
-// another's window, menus or picture. Steps that can fail stop the test; call
+// Each test gets its own desktop (desktop.h: a private Xvfb, unless the
+// fixture asks for another) and its own glsketch process, so no test sees
+// another's window, menus or picture. The fixture's steps say what a person
+// does; the desktop carries each to the program. Steps that can fail stop the test; call
 // them inside ASSERT_NO_FATAL_FAILURE. Whenever a check of the picture fails,
 // the picture is written as a PNG under the build tree and named in the message.
 #pragma once
@@ -10,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "desktop.h"
 #include "xdriver.h"
 
 namespace e2e {
@@ -91,11 +95,9 @@ class Session : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Called once the server is up and before glsketch starts, and again after
-    // glsketch has ended and before the server stops: a fixture that needs
-    // more on the display (a window manager) starts and ends it here.
-    virtual void startDesktop() {}
-    virtual void stopDesktop() {}
+    // The desktop this fixture's sessions run on: by default a bare Xvfb, or
+    // Windows under Wine for the Windows build (makePlainDesktop).
+    virtual std::unique_ptr<Desktop> makeDesktop() { return makePlainDesktop(); }
 
     // Starts glsketch and waits for its window to show and turn black. Under a
     // window manager the window is the client inside its frame.
@@ -151,8 +153,8 @@ class Session : public ::testing::Test {
     // Where the window shows the picture, on the screen.
     xdriver::Geometry geometry() const { return xdriver::windowGeometry(display, window); }
 
-    xdriver::XServer server;
-    Display* display = nullptr;
+    std::unique_ptr<Desktop> desktop;
+    Display* display = nullptr;  // the desktop's connection to the program's display
     xdriver::Process program;
     // The window titled WINDOW_TITLE, and the window inside it that shows the
     // picture: the same window, unless the program draws a frame of its own

@@ -404,6 +404,14 @@ void keepContentsWhenCovered(Display* display, Window window) {
     XSync(display, False);
 }
 
+void forgetContents(Display* display, Window window) {
+    XSetWindowAttributes attributes;
+    attributes.backing_store = NotUseful;
+    attributes.background_pixel = 0x808080;
+    XChangeWindowAttributes(display, window, CWBackingStore | CWBackPixel, &attributes);
+    XSync(display, False);
+}
+
 void askToRedraw(Display* display, Window window) {
     XSetWindowBackground(display, window, 0x808080);
     XClearArea(display, window, 0, 0, 0, 0, True);

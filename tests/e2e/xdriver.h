@@ -179,6 +179,11 @@ void menuEntryCentre(const Geometry& menu, int k, int n, int& x, int& y);
 // Expose. Needs the server's backing store, which startXServer turns on.
 void keepContentsWhenCovered(Display* display, Window window);
 
+// Paints the window's background grey and stops the server keeping its
+// pixels, so that once it is shown again only what its program draws anew
+// covers the grey.
+void forgetContents(Display* display, Window window);
+
 // Paints the window grey and tells its program that it must redraw it (an
 // Expose event), as when a window on top goes away. Once it shows its own
 // picture again, the program is handling events.
