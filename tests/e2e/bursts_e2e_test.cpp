@@ -2,7 +2,7 @@
 // may be lost, doubled or handled out of order. After each burst the window
 // must show what a model of the program, written here from how it is meant to
 // behave, predicts for the whole sequence, and glsketch's resident memory must
-// not have grown. Each test prints its figures on a "[ burst ]" line.
+// not grow with each burst repeated. Each test prints its figures on a "[ burst ]" line.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -74,10 +74,15 @@ class Model {
 // A generous bound for the program to work through a whole burst, before scaling.
 constexpr xdriver::Milliseconds BURST_BOUND{60000};
 
-// Resident memory may move by a few pages as the allocator settles, but it
-// must not grow with the number of events handled. Far below what leaking
-// even a few bytes per event over a burst would add.
-constexpr long RSS_GROWTH_ALLOWED_KIB = 2048;
+// The burst is sent three times. The first round has the program take what
+// it keeps for good (the GL library's buffers, freeglut's menus), however
+// long a loaded machine makes that take; a leak then grows resident memory
+// in each later round alike. So the lesser growth over rounds two and three
+// must stay within what the allocator's settling moves: a leak of a kilobyte
+// per action shows in every burst. LeakSanitizer, in the sanitizer run, finds
+// smaller leaks exactly.
+constexpr int ROUNDS_SENT = 3;
+constexpr long RSS_GROWTH_PER_ROUND_ALLOWED_KIB = 2048;
 
 using Clock = std::chrono::steady_clock;
 
@@ -93,45 +98,61 @@ Point distinctPoint(int k) {
 class Burst : public Session {
   protected:
     // Sends what queue() queues (it returns how many events) as one burst, then
-    // waits for the picture predict(-1) gives. predict(k) is the picture had
-    // action k been lost: for each k in telling, the window must not show it,
-    // which proves that the picture would tell such a loss.
+    // waits for the picture predict(1, -1) gives. predict(rounds, k) is the
+    // picture after that many bursts, had action k of the last been lost: for
+    // each k in telling, the window must not show predict(1, k), which proves
+    // that the picture would tell such a loss. Then the burst goes twice
+    // more, each time checked whole, for the memory it may cost.
     void send(const std::string& name, int actions, const std::function<int()>& queue,
-              const std::function<std::vector<Shape>(int lost)>& predict,
+              const std::function<std::vector<Shape>(int rounds, int lost)>& predict,
               const std::vector<int>& telling) {
-        const long before = xdriver::residentKilobytes(program.pid);
+        long resident[ROUNDS_SENT + 1] = {xdriver::residentKilobytes(program.pid)};
         const Clock::time_point start = Clock::now();
         const int events = queue();
         xdriver::finishBurst(display);
         const double sent = secondsSince(start);
-        const std::vector<Shape> expected = predict(-1);
-        expectPicture(expected, "after the burst of " + name, BURST_BOUND);
+        expectPicture(predict(1, -1), "after the burst of " + name, BURST_BOUND);
         const bool shown = !HasFailure();
         const double handled = secondsSince(start);
-        const long after = xdriver::residentKilobytes(program.pid);
+        resident[1] = xdriver::residentKilobytes(program.pid);
+        const xdriver::Image first = picture;
+
+        for (int round = 2; round <= ROUNDS_SENT && shown; ++round) {
+            queue();
+            xdriver::finishBurst(display);
+            ASSERT_NO_FATAL_FAILURE(
+                expectPicture(predict(round, -1),
+                              "after burst " + std::to_string(round) + " of " + name, BURST_BOUND));
+            resident[round] = xdriver::residentKilobytes(program.pid);
+        }
+        const long growth = std::min(resident[2] - resident[1], resident[3] - resident[2]);
 
         std::ostringstream figures;
         figures << std::fixed << std::setprecision(2) << name << ": " << actions << " actions, "
                 << events << " events sent in " << sent << " s, shown after " << handled
-                << " s; events lost: " << (shown ? "0" : "some, see above") << "; VmRSS " << before
-                << " KiB before, " << after << " KiB after";
+                << " s; events lost: " << (shown ? "0" : "some, see above") << "; VmRSS "
+                << resident[0] << " KiB before, then after each of " << ROUNDS_SENT << " bursts:";
+        for (int round = 1; round <= ROUNDS_SENT; ++round)
+            figures << " " << resident[round];
+        figures << " KiB";
         std::cout << "[ burst    ] " << figures.str() << std::endl;
         RecordProperty("burst", figures.str());
         ASSERT_TRUE(shown);
 
         for (const int lost : telling) {
-            EXPECT_FALSE(pictureProblems(picture, predict(lost)).empty())
+            EXPECT_FALSE(pictureProblems(first, predict(1, lost)).empty())
                 << "the picture would be the same had action " << lost << " of " << name
                 << " been lost, so it cannot tell that none was";
         }
-        ASSERT_GT(before, 0) << "cannot read glsketch's resident memory";
+        ASSERT_GT(resident[0], 0) << "cannot read glsketch's resident memory";
         // Built with AddressSanitizer, as glsketch is in the same tree, freed
         // memory is held back from reuse to catch use after free, and resident
         // memory grows with what the program frees. There LeakSanitizer checks
         // instead, exactly, when the session ends.
 #ifndef __SANITIZE_ADDRESS__
-        EXPECT_LE(after - before, RSS_GROWTH_ALLOWED_KIB)
-            << "glsketch's resident memory grew over the burst of " << name;
+        EXPECT_LE(growth, RSS_GROWTH_PER_ROUND_ALLOWED_KIB)
+            << "glsketch's resident memory grew by " << resident[2] - resident[1] << " and "
+            << resident[3] - resident[2] << " KiB over the second and third bursts of " << name;
 #endif
     }
 
@@ -175,10 +196,12 @@ class Burst : public Session {
 
 TEST_F(Burst, TwoThousandClicksAtDistinctPoints) {
     constexpr int CLICKS = 2000;
-    auto predict = [&](int lost) {
+    auto predict = [&](int rounds, int lost) {
         Model model;
-        for (int k = 0; k < CLICKS; ++k) {
-            if (k != lost) model.place(canvasPoint(distinctPoint(k)));
+        for (int round = 1; round <= rounds; ++round) {
+            for (int k = 0; k < CLICKS; ++k) {
+                if (round < rounds || k != lost) model.place(canvasPoint(distinctPoint(k)));
+            }
         }
         return model.picture();
     };
@@ -238,12 +261,14 @@ TEST_F(Burst, FiveHundredKeysMixingCapitalISmallIAndOthers) {
 
     // A last circle, placed after the keys: once it shows, every key has been handled.
     const Point last = gridPoint(7);
-    auto predict = [&](int lost) {
+    auto predict = [&](int rounds, int lost) {
         Model model = setUp;
-        for (int k = 0; k < KEYS; ++k) {
-            if (k != lost) model.key(keys[static_cast<std::size_t>(k)]);
+        for (int round = 1; round <= rounds; ++round) {
+            for (int k = 0; k < KEYS; ++k) {
+                if (round < rounds || k != lost) model.key(keys[static_cast<std::size_t>(k)]);
+            }
+            model.place(canvasPoint(last));
         }
-        model.place(canvasPoint(last));
         return model.picture();
     };
     const int lastChange = static_cast<int>(keys.find_last_of("Ii"));
@@ -275,12 +300,15 @@ TEST_F(Burst, TwoHundredResizesWithAClickAfterEach) {
         return Point{spot.x, WINDOW_HEIGHT - spot.y};
     };
     auto pointer = [&](int k) { return Point{target(k).x, height(k) - target(k).y}; };
-    auto predict = [&](int lost) {
+    auto predict = [&](int rounds, int lost) {
         Model model;
-        for (int k = 0; k < RESIZES; ++k) {
-            // A lost resize leaves the height before it for the click after it.
-            const int shownHeight = k == lost && k > 0 ? height(k - 1) : height(k);
-            model.place(Point{pointer(k).x, shownHeight - pointer(k).y});
+        for (int round = 1; round <= rounds; ++round) {
+            for (int k = 0; k < RESIZES; ++k) {
+                // A lost resize leaves the height before it for the click after it.
+                const bool gone = round == rounds && k == lost && k > 0;
+                const int shownHeight = gone ? height(k - 1) : height(k);
+                model.place(Point{pointer(k).x, shownHeight - pointer(k).y});
+            }
         }
         return model.picture();
     };
@@ -314,12 +342,14 @@ TEST_F(Burst, TheMenuOpenedAndDismissedAHundredTimesWithAClickBetween) {
     const xdriver::Geometry where = geometry();
     const Point opener{where.width - 3, 3};
     const Point dismisser{5, where.height - 5};
-    auto predict = [&](int lost) {
+    auto predict = [&](int bursts, int lost) {
         Model model;
-        for (int k = 0; k < ROUNDS; ++k) {
-            // Had the menu not opened, the dismissing click would have placed a line.
-            if (k == lost) model.place(canvasPoint(dismisser));
-            model.place(canvasPoint(distinctPoint(k)));
+        for (int burst = 1; burst <= bursts; ++burst) {
+            for (int k = 0; k < ROUNDS; ++k) {
+                // Had the menu not opened, the dismissing click would have placed a line.
+                if (burst == bursts && k == lost) model.place(canvasPoint(dismisser));
+                model.place(canvasPoint(distinctPoint(k)));
+            }
         }
         return model.picture();
     };
