@@ -105,13 +105,21 @@ TEST_F(DesktopSession, MinimisedAndRestoredTheWindowShowsThePictureWholeAgain) {
 
     std::string error;
     ASSERT_TRUE(desktop->minimise(titled, window, error)) << error;
-    ASSERT_TRUE(xdriver::waitUntil([&] { return !xdriver::isViewable(display, window); }))
-        << "the window still shows after minimising";
+    // Unmapped, or, as a minimised Windows window, a small bar that leaves
+    // no room for the client.
+    auto minimised = [&] {
+        return !xdriver::isViewable(display, window) ||
+               xdriver::windowGeometry(display, titled).height < WINDOW_HEIGHT;
+    };
+    ASSERT_TRUE(xdriver::waitUntil(minimised))
+        << "the window still shows after minimising; the windows:\n"
+        << xdriver::describeWindows(display);
     // Nothing of the old picture may come back but what the program draws.
     xdriver::forgetContents(display, window);
     ASSERT_TRUE(desktop->restore(titled, window, error)) << error;
-    ASSERT_TRUE(xdriver::waitUntil([&] { return xdriver::isViewable(display, window); }))
-        << "the window did not come back";
+    ASSERT_TRUE(xdriver::waitUntil([&] { return !minimised(); }))
+        << "the window did not come back; the windows:\n"
+        << xdriver::describeWindows(display);
     ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "restored"));
 }
 
