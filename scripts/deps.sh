@@ -16,6 +16,10 @@ TEST_PACKAGES="$BUILD_PACKAGES libgtest-dev xvfb libx11-dev libxtst-dev libpng-d
 # A window manager for the end-to-end tests of a desktop session, and wmctrl
 # to close the window through it.
 TEST_PACKAGES="$TEST_PACKAGES openbox wmctrl"
+# The Wayland desktop: sway headless with Xwayland, wtype for keys, xhost to let
+# root's programs onto sway's Xwayland, jq to read sway's tree, and
+# libwayland-dev with pkg-config for the small client that gives sway a pointer.
+TEST_PACKAGES="$TEST_PACKAGES sway xwayland wtype x11-xserver-utils jq libwayland-dev pkg-config"
 # Checking the desktop entry, the manual page and the Debian package, whose
 # dependencies CPack works out with file and dpkg-shlibdeps; lintian and
 # appstream's appstreamcli check the package and its AppStream metadata.

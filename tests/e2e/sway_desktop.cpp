@@ -1,0 +1,556 @@
+// sway, headless, with Xwayland: the desktop of a person in a Wayland session.
+//
+// sway refuses to run as root, so it runs as nobody, in a folder of its own
+// (home and runtime folder), and lets root's programs onto its Xwayland with
+// xhost; everything else here runs as the caller. The pointer is a virtual
+// one (hold_virtual_pointer) moved and clicked with the seat's cursor
+// commands; keys come from wtype's virtual keyboard. Both reach the program
+// through the compositor, as a person's mouse and keyboard do, never through
+// XTest.
+// GoogleTest before Xlib, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
+
+#include "sway_desktop.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace e2e {
+namespace {
+
+// sway's user: nobody, as any unprivileged user would serve.
+constexpr uid_t USER = 65534;
+constexpr gid_t GROUP = 65534;
+
+// sway's IPC: a magic string, the payload's length and the message type, then
+// the payload (JSON for answers).
+constexpr char IPC_MAGIC[] = {'i', '3', '-', 'i', 'p', 'c'};
+constexpr std::uint32_t RUN_COMMAND = 0;
+constexpr std::uint32_t GET_TREE = 4;
+
+// The virtual keyboard lives only while wtype runs: without a pause before
+// and after the key, Xwayland may not yet have its keymap, or may see the
+// keyboard go before the key.
+constexpr const char* KEY_PAUSE_MS = "50";
+
+int ignoreXError(Display* /*display*/, XErrorEvent* /*event*/) {
+    return 0;
+}
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool readAll(int fd, char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = read(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The processes of a session, by the session's id (its leader's PID).
+std::vector<pid_t> sessionMembers(pid_t session) {
+    std::vector<pid_t> members;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return members;
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid > 0 && getsid(pid) == session) members.push_back(pid);
+    }
+    closedir(proc);
+    return members;
+}
+
+// Gone, or a zombie waiting for its parent (init) to reap it.
+bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
+}
+
+// The words in front of a command that run it as sway's user.
+std::vector<std::string> asUser() {
+    return {"setpriv", "--reuid=" + std::to_string(USER), "--regid=" + std::to_string(GROUP),
+            "--clear-groups"};
+}
+
+void terminate(xdriver::Process& process) {
+    if (!xdriver::isRunning(process)) return;
+    kill(process.pid, SIGTERM);
+    if (!xdriver::waitForExit(process)) xdriver::killProcess(process);
+}
+
+class Sway : public SwayDesktop {
+  public:
+    explicit Sway(bool floating) : floating(floating) {}
+    ~Sway() override { stop(); }
+
+    std::string name() const override { return "sway"; }
+    std::string displayName() const override { return xDisplay; }
+
+    bool start(const std::string& outputPrefix, std::string& error) override;
+    void stop() override;
+
+    void movePointer(int x, int y) override;
+    void pressButton(unsigned button) override { pushButton(button, true); }
+    void releaseButton(unsigned button) override { pushButton(button, false); }
+    bool typeCharacter(char character) override;
+
+    // Xwayland maps a window before sway shows it: until sway has taken the
+    // window in, a click there would land on the desktop behind.
+    bool findWindow(const std::string& title, Window& titled, Window& client) override {
+        std::string ignored;
+        return Desktop::findWindow(title, titled, client) &&
+               command(criteria(titled) + " nop", ignored);
+    }
+
+    void resize(Window titled, Window /*client*/, int width, int height) override {
+        // A person drags a floating window's edge; a tiled one takes the size
+        // that the layout gives it, and sway says so.
+        expectCommand(criteria(titled) + " resize set width " + std::to_string(width) +
+                      " px height " + std::to_string(height) + " px");
+    }
+    bool closeFromDesktop(Window titled, Window /*client*/, std::string& error) override {
+        return command(criteria(titled) + " kill", error);
+    }
+
+    bool command(const std::string& text, std::string& error) override;
+    bool findNode(Window window, Node& node, std::string& error) override;
+
+  private:
+    // Selects the view of the X window; sway knows Xwayland views by it.
+    static std::string criteria(Window window) { return "[id=" + std::to_string(window) + "]"; }
+
+    void expectCommand(const std::string& text) {
+        std::string error;
+        EXPECT_TRUE(command(text, error)) << error;
+    }
+    void pushButton(unsigned button, bool down);
+    // Where X has the pointer, and which buttons it holds down.
+    bool pointer(int& x, int& y, unsigned& buttons) const;
+    // Whether a viewable X window covers the screen point: only there do the
+    // pointer's moves and buttons reach Xwayland.
+    bool overXWindow(int x, int y) const;
+    bool ask(std::uint32_t type, const std::string& payload, std::string& answer,
+             std::string& error);
+    // Runs a program, as sway's user or else as the caller, with the session's variables, and
+    // waits for it to end with status 0; false, with what it said, otherwise.
+    bool run(const std::vector<std::string>& command, bool asSwayUser, const std::string& label,
+             std::string& error);
+    std::vector<std::string> environment() const;
+    bool prepareFolder(std::string& error);
+    bool waitForSway(std::string& error);
+
+    const bool floating;
+    std::string prefix;  // for the logs of sway and of the programs run here
+    std::string folder;  // removed by stop(): home/, run/ (XDG_RUNTIME_DIR)
+    std::string runtime;
+    std::string xDisplay;
+    std::string waylandDisplay;
+    std::string swaySocket;
+    xdriver::Process sway;
+    xdriver::Process pointerHolder;
+    int ipc = -1;
+    int runs = 0;
+};
+
+bool Sway::prepareFolder(std::string& error) {
+    folder = (std::filesystem::temp_directory_path() / "glsketch-sway-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+        error = std::string("cannot make a folder for sway: ") + std::strerror(errno);
+        folder.clear();
+        return false;
+    }
+    runtime = folder + "/run";
+    const std::string home = folder + "/home";
+    std::ofstream config;
+    if (mkdir(runtime.c_str(), 0700) == 0 && mkdir(home.c_str(), 0755) == 0) {
+        config.open(home + "/config");
+        // A fixed output, as on a person's screen; Xwayland at once rather than
+        // at the first X client; no borders, so a window's inside is its node.
+        config << "output HEADLESS-1 mode 1280x1024 position 0 0 scale 1\n"
+               << "xwayland force\n"
+               << "default_border none\n"
+               << "default_floating_border none\n";
+        // freeglut sets no WM_CLASS: the title is what a rule can match.
+        if (floating)
+            config << "for_window [title=\"^OpenGL Sample  -- Quenlow$\"] floating enable\n";
+        config << "exec sh -c 'echo $DISPLAY > $XDG_RUNTIME_DIR/display.new && "
+                  "mv $XDG_RUNTIME_DIR/display.new $XDG_RUNTIME_DIR/display'\n";
+        config.close();
+    }
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, failed)) {
+        if (chown(entry.path().c_str(), USER, GROUP) != 0)
+            failed.assign(errno, std::generic_category());
+    }
+    if (chown(folder.c_str(), USER, GROUP) != 0) failed.assign(errno, std::generic_category());
+    if (!config || failed) {
+        error = "cannot prepare sway's folder " + folder + ": " + failed.message();
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> Sway::environment() const {
+    std::vector<std::string> variables = {"HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + runtime};
+    if (!waylandDisplay.empty()) variables.push_back("WAYLAND_DISPLAY=" + waylandDisplay);
+    if (!swaySocket.empty()) variables.push_back("SWAYSOCK=" + swaySocket);
+    return variables;
+}
+
+bool Sway::start(const std::string& outputPrefix, std::string& error) {
+    prefix = outputPrefix;
+    for (const auto& [program, package] :
+         {std::pair{"sway", "sway"}, std::pair{"Xwayland", "xwayland"}, std::pair{"wtype", "wtype"},
+          std::pair{"xhost", "x11-xserver-utils"}, std::pair{"jq", "jq"},
+          std::pair{"setpriv", "util-linux"}, std::pair{"setsid", "util-linux"}}) {
+        if (!onPath(program)) {
+            error = std::string("sway cannot start: ") + program +
+                    " is missing; install the Debian package " + package + " (./test.sh does so)";
+            return false;
+        }
+    }
+    if (!prepareFolder(error)) return false;
+
+    // A clean environment, and a session of its own, so that whatever sway
+    // starts (Xwayland, through a double fork) can be found and ended.
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> command = {
+        "env", "-i", "PATH=" + std::string(path != nullptr ? path : "/usr/bin:/bin")};
+    for (const std::string& variable : environment())
+        command.push_back(variable);
+    for (const char* variable :
+         {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"})
+        command.emplace_back(variable);
+    command.emplace_back("setsid");
+    for (const std::string& word : asUser())
+        command.push_back(word);
+    command.insert(command.end(), {"sway", "-c"});
+    command.push_back(folder + "/home/config");
+    if (!xdriver::startCommand(sway, command, "", prefix + ".sway", error)) {
+        error = "sway cannot start: " + error;
+        return false;
+    }
+    if (!waitForSway(error)) return false;
+
+    // Xwayland takes only its user's clients until that user lets others in.
+    const bool allowed = xdriver::waitUntil(
+        [&] {
+            std::string ignored;
+            return run({"xhost", "+SI:localuser:root"}, true, "xhost", ignored) ||
+                   !xdriver::isRunning(sway);
+        },
+        xdriver::STARTUP_BOUND);
+    if (!allowed || !xdriver::isRunning(sway) ||
+        !run({"xhost", "+SI:localuser:root"}, true, "xhost", error)) {
+        error = "sway's Xwayland on " + xDisplay + " never let root's programs in: " + error +
+                "; sway said: " + xdriver::readFile(sway.stderrPath);
+        return false;
+    }
+    XSetErrorHandler(ignoreXError);
+    connection = XOpenDisplay(xDisplay.c_str());
+    if (connection == nullptr) {
+        error = "cannot connect to sway's Xwayland " + xDisplay;
+        return false;
+    }
+
+    // Until a pointer device is on the seat, the cursor commands do nothing.
+    if (!xdriver::startCommand(pointerHolder, {GLSKETCH_HOLD_VIRTUAL_POINTER}, xDisplay,
+                               prefix + ".pointer", error, environment())) {
+        return false;
+    }
+    const bool ready = xdriver::waitUntil([&] {
+        return xdriver::readFile(pointerHolder.stdoutPath) == "ready\n" ||
+               !xdriver::isRunning(pointerHolder);
+    });
+    if (!ready || !xdriver::isRunning(pointerHolder)) {
+        error =
+            "sway's seat got no virtual pointer: " + xdriver::readFile(pointerHolder.stderrPath);
+        return false;
+    }
+    return true;
+}
+
+bool Sway::waitForSway(std::string& error) {
+    // The exec line writes the X display's name once sway has made it; the
+    // sockets are there by then.
+    const bool up = xdriver::waitUntil(
+        [&] {
+            return !xdriver::isRunning(sway) || !xdriver::readFile(runtime + "/display").empty();
+        },
+        xdriver::STARTUP_BOUND);
+    if (!up || !xdriver::isRunning(sway)) {
+        std::string said = xdriver::readFile(sway.stderrPath);
+        error = "sway did not come up (" +
+                (xdriver::isRunning(sway) ? std::string("still starting")
+                                          : xdriver::describeStatus(sway.status)) +
+                "); it said: " + said;
+        return false;
+    }
+    xDisplay = xdriver::readFile(runtime + "/display");
+    xDisplay.erase(xDisplay.find_last_not_of('\n') + 1);
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime, failed)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("wayland-", 0) == 0 && entry.is_socket()) waylandDisplay = name;
+        if (name.rfind("sway-ipc.", 0) == 0 && entry.is_socket())
+            swaySocket = entry.path().string();
+    }
+    if (waylandDisplay.empty() || swaySocket.empty()) {
+        error = "sway made no Wayland or IPC socket in " + runtime;
+        return false;
+    }
+    ipc = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, swaySocket.c_str(), sizeof address.sun_path - 1);
+    if (ipc < 0 || connect(ipc, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        error = "cannot connect to sway's socket " + swaySocket + ": " + std::strerror(errno);
+        return false;
+    }
+    // An answer that never comes fails the call instead of hanging the test.
+    const auto bound = xdriver::scaled(xdriver::DEFAULT_BOUND);
+    timeval timeout{};
+    timeout.tv_sec = static_cast<time_t>(bound.count() / 1000);
+    timeout.tv_usec = static_cast<suseconds_t>(bound.count() % 1000 * 1000);
+    setsockopt(ipc, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return true;
+}
+
+void Sway::stop() {
+    terminate(pointerHolder);
+    if (ipc >= 0) close(ipc);
+    ipc = -1;
+    disconnect();
+    if (sway.pid > 0) {
+        const pid_t session = sway.pid;
+        terminate(sway);
+        // Xwayland, double-forked by sway, is no child of ours but stays in
+        // sway's session; sway ends it as it goes, or else it is ended here.
+        if (!xdriver::waitUntil([&] {
+                const std::vector<pid_t> left = sessionMembers(session);
+                return std::all_of(left.begin(), left.end(), ended);
+            })) {
+            for (const pid_t pid : sessionMembers(session))
+                kill(pid, SIGKILL);
+        }
+        sway = xdriver::Process{};
+    }
+    if (!folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        folder.clear();
+    }
+}
+
+// Like XTest's calls, each returns once the X server has the input: a
+// program's next look at the pointer or the buttons then sees it.
+void Sway::movePointer(int x, int y) {
+    const std::string move = "seat seat0 cursor set " + std::to_string(x) + " " + std::to_string(y);
+    expectCommand(move);
+    if (!overXWindow(x, y)) return;
+    // X maps a window (a menu just opened) before sway shows it, and until
+    // then the pointer there is on whatever sway shows below. A person moves
+    // the mouse again until it is on the menu; so does this.
+    int polls = 0;
+    const bool arrived = xdriver::waitUntil([&] {
+        int atX = 0;
+        int atY = 0;
+        unsigned buttons = 0;
+        if (pointer(atX, atY, buttons) && atX == x && atY == y) return true;
+        std::string ignored;
+        if (++polls % 5 == 0) command(move, ignored);
+        return false;
+    });
+    EXPECT_TRUE(arrived) << "the pointer never reached (" << x << ", " << y
+                         << ") on the X display: sway shows no X window there";
+}
+
+void Sway::pushButton(unsigned button, bool down) {
+    expectCommand(std::string("seat seat0 cursor ") + (down ? "press" : "release") + " button" +
+                  std::to_string(button));
+    int x = 0;
+    int y = 0;
+    unsigned buttons = 0;
+    if (!pointer(x, y, buttons) || !overXWindow(x, y)) return;
+    const unsigned mask = Button1Mask << (button - 1);
+    const bool arrived = xdriver::waitUntil(
+        [&] { return pointer(x, y, buttons) && ((buttons & mask) != 0) == down; });
+    EXPECT_TRUE(arrived) << "X never saw button " << button << (down ? " pressed" : " released");
+}
+
+bool Sway::pointer(int& x, int& y, unsigned& buttons) const {
+    Window root = 0;
+    Window child = 0;
+    int windowX = 0;
+    int windowY = 0;
+    return connection != nullptr &&
+           XQueryPointer(connection, DefaultRootWindow(connection), &root, &child, &x, &y, &windowX,
+                         &windowY, &buttons) == True;
+}
+
+bool Sway::overXWindow(int x, int y) const {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (connection == nullptr || XQueryTree(connection, DefaultRootWindow(connection), &root,
+                                            &parent, &children, &count) == 0)
+        return false;
+    bool over = false;
+    for (unsigned i = 0; i < count && !over; ++i) {
+        if (!xdriver::isViewable(connection, children[i])) continue;
+        const xdriver::Geometry where = xdriver::windowGeometry(connection, children[i]);
+        over =
+            x >= where.x && y >= where.y && x < where.x + where.width && y < where.y + where.height;
+    }
+    if (children != nullptr) XFree(children);
+    return over;
+}
+
+bool Sway::ask(std::uint32_t type, const std::string& payload, std::string& answer,
+               std::string& error) {
+    if (ipc < 0) {
+        error = "sway is not running";
+        return false;
+    }
+    std::string message(IPC_MAGIC, sizeof IPC_MAGIC);
+    const std::uint32_t header[2] = {static_cast<std::uint32_t>(payload.size()), type};
+    message.append(reinterpret_cast<const char*>(header), sizeof header);
+    message += payload;
+    char head[sizeof IPC_MAGIC + sizeof header];
+    std::uint32_t answered[2] = {0, 0};
+    if (!writeAll(ipc, message.data(), message.size()) || !readAll(ipc, head, sizeof head)) {
+        error = "sway did not answer \"" + payload + "\": " + std::strerror(errno);
+        return false;
+    }
+    std::memcpy(answered, head + sizeof IPC_MAGIC, sizeof answered);
+    answer.assign(answered[0], '\0');
+    if (!readAll(ipc, answer.data(), answer.size())) {
+        error = "sway's answer to \"" + payload + "\" broke off";
+        return false;
+    }
+    return true;
+}
+
+bool Sway::command(const std::string& text, std::string& error) {
+    std::string answer;
+    if (!ask(RUN_COMMAND, text, answer, error)) return false;
+    // One result per command: [{"success": true}], or false with an "error".
+    if (answer.find("\"success\": false") == std::string::npos &&
+        answer.find("\"success\": true") != std::string::npos)
+        return true;
+    error = "sway refused \"" + text + "\": " + answer;
+    return false;
+}
+
+bool Sway::findNode(Window window, Node& node, std::string& error) {
+    std::string tree;
+    if (!ask(GET_TREE, "", tree, error)) return false;
+    const std::string label = "tree" + std::to_string(++runs);
+    const std::string treePath = prefix + "." + label + ".json";
+    std::ofstream(treePath) << tree;
+    xdriver::Process jq;
+    const std::string select = ".. | objects | select(.window? == " + std::to_string(window) +
+                               ") | \"\\(.type) \\(.rect.x) \\(.rect.y) \\(.rect.width) "
+                               "\\(.rect.height)\"";
+    if (!xdriver::startCommand(jq, {"jq", "-r", select, treePath}, xDisplay,
+                               prefix + "." + label + ".jq", error)) {
+        return false;
+    }
+    if (!xdriver::waitForExit(jq) || jq.status != 0) {
+        xdriver::killProcess(jq);
+        error =
+            "jq could not read sway's tree " + treePath + ": " + xdriver::readFile(jq.stderrPath);
+        return false;
+    }
+    std::istringstream found(xdriver::readFile(jq.stdoutPath));
+    if (!(found >> node.type >> node.rect.x >> node.rect.y >> node.rect.width >>
+          node.rect.height)) {
+        error = "sway's tree " + treePath + " shows no X window " + std::to_string(window);
+        return false;
+    }
+    return true;
+}
+
+bool Sway::run(const std::vector<std::string>& command, bool asSwayUser, const std::string& label,
+               std::string& error) {
+    std::vector<std::string> words;
+    if (asSwayUser) words = asUser();
+    words.insert(words.end(), command.begin(), command.end());
+    xdriver::Process process;
+    const std::string output = prefix + "." + label + std::to_string(++runs);
+    if (!xdriver::startCommand(process, words, xDisplay, output, error, environment()))
+        return false;
+    if (!xdriver::waitForExit(process)) {
+        xdriver::killProcess(process);
+        error = command[0] + " did not finish";
+        return false;
+    }
+    if (process.status != 0) {
+        error = command[0] + " " + xdriver::describeStatus(process.status) + ": " +
+                xdriver::readFile(process.stderrPath);
+        return false;
+    }
+    return true;
+}
+
+bool Sway::typeCharacter(char character) {
+    if (character < ' ' || character > '~') return false;
+    std::vector<std::string> command = {"wtype", "-s", KEY_PAUSE_MS};
+    // wtype would read a leading '-' as an option; the key has a name too.
+    if (character == '-') {
+        command.insert(command.end(), {"-k", "minus"});
+    } else {
+        command.emplace_back(1, character);
+    }
+    command.insert(command.end(), {"-s", KEY_PAUSE_MS});
+    std::string error;
+    EXPECT_TRUE(run(command, false, "wtype", error)) << error;
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Desktop> makeSway(bool floating) {
+    return std::make_unique<Sway>(floating);
+}
+
+}  // namespace e2e
