@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+#include <wlr-virtual-pointer-unstable-v1-client-protocol.h>
 
 namespace {
 
@@ -61,8 +61,8 @@ int main() {
     wl_registry_add_listener(registry, &REGISTRY_LISTENER, &globals);
     wl_display_roundtrip(display);
     if (globals.seat == nullptr || globals.manager == nullptr) {
-        std::fprintf(stderr, "hold_virtual_pointer: the compositor offers no %s\n",
-                     globals.seat == nullptr ? "seat" : "virtual pointer manager");
+        (void)std::fprintf(stderr, "hold_virtual_pointer: the compositor offers no %s\n",
+                           globals.seat == nullptr ? "seat" : "virtual pointer manager");
         return 1;
     }
     wl_seat_add_listener(globals.seat, &SEAT_LISTENER, &globals);
@@ -71,12 +71,13 @@ int main() {
     // The seat tells its capabilities when bound and again when they change.
     while ((globals.capabilities & WL_SEAT_CAPABILITY_POINTER) == 0) {
         if (wl_display_dispatch(display) < 0) {
-            std::fprintf(stderr, "hold_virtual_pointer: the compositor closed the connection\n");
+            (void)std::fputs("hold_virtual_pointer: the compositor closed the connection\n",
+                             stderr);
             return 1;
         }
     }
-    std::printf("ready\n");
-    std::fflush(stdout);
+    // Whoever waits for the pointer reads this line.
+    if (std::fputs("ready\n", stdout) < 0 || std::fflush(stdout) != 0) return 1;
     while (wl_display_dispatch(display) >= 0) {
     }
     zwlr_virtual_pointer_v1_destroy(pointer);

@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,7 +55,9 @@ bool onPath(const std::string& program) {
     std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
     std::string folder;
     while (std::getline(folders, folder, ':')) {
-        if (access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+        folder += '/';
+        folder += program;
+        if (access(folder.c_str(), X_OK) == 0) return true;
     }
     return false;
 }
@@ -86,13 +87,14 @@ bool readAll(int fd, char* data, std::size_t size) {
 // The processes of a session, by the session's id (its leader's PID).
 std::vector<pid_t> sessionMembers(pid_t session) {
     std::vector<pid_t> members;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) return members;
-    while (const dirent* entry = readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid > 0 && getsid(pid) == session) members.push_back(pid);
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", failed)) {
+        const std::string name = entry.path().filename().string();
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str(), &end, 10);
+        if (*end == '\0' && pid > 0 && getsid(static_cast<pid_t>(pid)) == session)
+            members.push_back(static_cast<pid_t>(pid));
     }
-    closedir(proc);
     return members;
 }
 
@@ -116,10 +118,10 @@ void terminate(xdriver::Process& process) {
     if (!xdriver::waitForExit(process)) xdriver::killProcess(process);
 }
 
-class Sway : public SwayDesktop {
+class Sway final : public SwayDesktop {
   public:
     explicit Sway(bool floating) : floating(floating) {}
-    ~Sway() override { stop(); }
+    ~Sway() override { Sway::stop(); }
 
     std::string name() const override { return "sway"; }
     std::string displayName() const override { return xDisplay; }
@@ -168,10 +170,10 @@ class Sway : public SwayDesktop {
     // pointer's moves and buttons reach Xwayland.
     bool overXWindow(int x, int y) const;
     bool ask(std::uint32_t type, const std::string& payload, std::string& answer,
-             std::string& error);
+             std::string& error) const;
     // Runs a program, as sway's user or else as the caller, with the session's variables, and
     // waits for it to end with status 0; false, with what it said, otherwise.
-    bool run(const std::vector<std::string>& command, bool asSwayUser, const std::string& label,
+    bool run(const std::vector<std::string>& program, bool asSwayUser, const std::string& label,
              std::string& error);
     std::vector<std::string> environment() const;
     bool prepareFolder(std::string& error);
@@ -252,19 +254,20 @@ bool Sway::start(const std::string& outputPrefix, std::string& error) {
     // A clean environment, and a session of its own, so that whatever sway
     // starts (Xwayland, through a double fork) can be found and ended.
     const char* path = std::getenv("PATH");
-    std::vector<std::string> command = {
-        "env", "-i", "PATH=" + std::string(path != nullptr ? path : "/usr/bin:/bin")};
-    for (const std::string& variable : environment())
-        command.push_back(variable);
-    for (const char* variable :
-         {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"})
-        command.emplace_back(variable);
-    command.emplace_back("setsid");
-    for (const std::string& word : asUser())
-        command.push_back(word);
-    command.insert(command.end(), {"sway", "-c"});
-    command.push_back(folder + "/home/config");
-    if (!xdriver::startCommand(sway, command, "", prefix + ".sway", error)) {
+    std::vector<std::string> words = {"env",
+                                      "-i",
+                                      "PATH=" +
+                                          std::string(path != nullptr ? path : "/usr/bin:/bin"),
+                                      "WLR_BACKENDS=headless",
+                                      "WLR_RENDERER=pixman",
+                                      "WLR_LIBINPUT_NO_DEVICES=1"};
+    const std::vector<std::string> variables = environment();
+    words.insert(words.end(), variables.begin(), variables.end());
+    words.emplace_back("setsid");
+    const std::vector<std::string> user = asUser();
+    words.insert(words.end(), user.begin(), user.end());
+    words.insert(words.end(), {"sway", "-c", folder + "/home/config"});
+    if (!xdriver::startCommand(sway, words, "", prefix + ".sway", error)) {
         error = "sway cannot start: " + error;
         return false;
     }
@@ -328,9 +331,9 @@ bool Sway::waitForSway(std::string& error) {
     xDisplay.erase(xDisplay.find_last_not_of('\n') + 1);
     std::error_code failed;
     for (const auto& entry : std::filesystem::directory_iterator(runtime, failed)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("wayland-", 0) == 0 && entry.is_socket()) waylandDisplay = name;
-        if (name.rfind("sway-ipc.", 0) == 0 && entry.is_socket())
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("wayland-", 0) == 0 && entry.is_socket()) waylandDisplay = file;
+        if (file.rfind("sway-ipc.", 0) == 0 && entry.is_socket())
             swaySocket = entry.path().string();
     }
     if (waylandDisplay.empty() || swaySocket.empty()) {
@@ -395,8 +398,10 @@ void Sway::movePointer(int x, int y) {
         int atY = 0;
         unsigned buttons = 0;
         if (pointer(atX, atY, buttons) && atX == x && atY == y) return true;
-        std::string ignored;
-        if (++polls % 5 == 0) command(move, ignored);
+        if (++polls % 5 == 0) {
+            std::string ignored;
+            command(move, ignored);
+        }
         return false;
     });
     EXPECT_TRUE(arrived) << "the pointer never reached (" << x << ", " << y
@@ -446,7 +451,7 @@ bool Sway::overXWindow(int x, int y) const {
 }
 
 bool Sway::ask(std::uint32_t type, const std::string& payload, std::string& answer,
-               std::string& error) {
+               std::string& error) const {
     if (ipc < 0) {
         error = "sway is not running";
         return false;
@@ -510,22 +515,22 @@ bool Sway::findNode(Window window, Node& node, std::string& error) {
     return true;
 }
 
-bool Sway::run(const std::vector<std::string>& command, bool asSwayUser, const std::string& label,
+bool Sway::run(const std::vector<std::string>& program, bool asSwayUser, const std::string& label,
                std::string& error) {
     std::vector<std::string> words;
     if (asSwayUser) words = asUser();
-    words.insert(words.end(), command.begin(), command.end());
+    words.insert(words.end(), program.begin(), program.end());
     xdriver::Process process;
     const std::string output = prefix + "." + label + std::to_string(++runs);
     if (!xdriver::startCommand(process, words, xDisplay, output, error, environment()))
         return false;
     if (!xdriver::waitForExit(process)) {
         xdriver::killProcess(process);
-        error = command[0] + " did not finish";
+        error = program[0] + " did not finish";
         return false;
     }
     if (process.status != 0) {
-        error = command[0] + " " + xdriver::describeStatus(process.status) + ": " +
+        error = program[0] + " " + xdriver::describeStatus(process.status) + ": " +
                 xdriver::readFile(process.stderrPath);
         return false;
     }
@@ -534,16 +539,16 @@ bool Sway::run(const std::vector<std::string>& command, bool asSwayUser, const s
 
 bool Sway::typeCharacter(char character) {
     if (character < ' ' || character > '~') return false;
-    std::vector<std::string> command = {"wtype", "-s", KEY_PAUSE_MS};
+    std::vector<std::string> wtype = {"wtype", "-s", KEY_PAUSE_MS};
     // wtype would read a leading '-' as an option; the key has a name too.
     if (character == '-') {
-        command.insert(command.end(), {"-k", "minus"});
+        wtype.insert(wtype.end(), {"-k", "minus"});
     } else {
-        command.emplace_back(1, character);
+        wtype.emplace_back(1, character);
     }
-    command.insert(command.end(), {"-s", KEY_PAUSE_MS});
+    wtype.insert(wtype.end(), {"-s", KEY_PAUSE_MS});
     std::string error;
-    EXPECT_TRUE(run(command, false, "wtype", error)) << error;
+    EXPECT_TRUE(run(wtype, false, "wtype", error)) << error;
     return true;
 }
 
