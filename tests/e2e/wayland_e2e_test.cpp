@@ -89,16 +89,24 @@ TEST_F(WaylandFloating, CapitalAndSmallIChangeTheCircles) {
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(CIRCLE));
     const Point left = placeAt(gridPoint(6));
     const Point right = placeAt(gridPoint(8));
+    std::vector<Shape> circles = {Shape{CIRCLE, RED, left.x, left.y, 0.0, 40},
+                                  Shape{CIRCLE, RED, right.x, right.y, 0.0, 40}};
+    ASSERT_NO_FATAL_FAILURE(expectPicture(circles, "two circles of forty sides"));
+    // Steps far enough apart for the outlines to differ by more than the
+    // picture rules' tolerance: a circle's sides lie within a pixel of one
+    // another's from about twenty sides up.
     struct Typing {
         const char* keys;
         int sides;  // of every circle afterwards
     };
-    for (const Typing typing : {Typing{"", 40}, Typing{"II", 50}, Typing{"iiiiii", 20}}) {
+    for (const Typing typing : {Typing{"iiiiii", 10}, Typing{"IIII", 30}}) {
+        const xdriver::Image before = picture;
+        const std::string what = std::string("typing \"") + typing.keys + "\"";
         ASSERT_NO_FATAL_FAILURE(typeKeys(typing.keys));
-        ASSERT_NO_FATAL_FAILURE(
-            expectPicture({Shape{CIRCLE, RED, left.x, left.y, 0.0, typing.sides},
-                           Shape{CIRCLE, RED, right.x, right.y, 0.0, typing.sides}},
-                          std::string("after typing \"") + typing.keys + "\""));
+        ASSERT_NO_FATAL_FAILURE(expectChangedAround(before, circles, what));
+        for (Shape& circle : circles)
+            circle.circleSides = typing.sides;
+        ASSERT_NO_FATAL_FAILURE(expectPicture(circles, "after " + what));
     }
 }
 
