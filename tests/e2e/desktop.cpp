@@ -128,13 +128,14 @@ class Openbox : public BareX {
     // The last button of openbox's title bar: as wide as the bar is tall, at
     // its right end.
     bool clickCloseButton(Window /*titled*/, Window client, std::string& error) override {
-        xdriver::FrameExtents frame;
-        if (!xdriver::frameExtents(connection, client, frame)) {
+        xdriver::FrameExtents extents;
+        if (!xdriver::frameExtents(connection, client, extents)) {
             error = "openbox has not framed the window";
             return false;
         }
         const xdriver::Geometry where = xdriver::windowGeometry(connection, client);
-        movePointer(where.x + where.width + frame.right - frame.top / 2, where.y - frame.top / 2);
+        movePointer(where.x + where.width + extents.right - extents.top / 2,
+                    where.y - extents.top / 2);
         clickButton(1);
         return true;
     }
@@ -247,17 +248,17 @@ class WindowsUnderWine : public BareX {
   private:
     // fromRight: 0 the close button, 1 maximise, 2 minimise.
     bool clickTitleButton(Window titled, Window client, int fromRight, std::string& error) {
-        const xdriver::Geometry frame = xdriver::windowGeometry(connection, titled);
+        const xdriver::Geometry outer = xdriver::windowGeometry(connection, titled);
         const xdriver::Geometry inside = xdriver::windowGeometry(connection, client);
-        const int border = inside.x - frame.x;
-        const int bar = inside.y - frame.y - border;
+        const int border = inside.x - outer.x;
+        const int bar = inside.y - outer.y - border;
         if (titled == client || border < 0 || bar <= 0) {
             error = "the window has no title bar of Wine's drawing above it";
             return false;
         }
         const int button = bar - 2;  // width of a button
-        const int right = frame.x + frame.width - border;
-        movePointer(right - button / 2 - 2 - fromRight * button, frame.y + border + bar / 2);
+        const int right = outer.x + outer.width - border;
+        movePointer(right - button / 2 - 2 - fromRight * button, outer.y + border + bar / 2);
         clickButton(1);
         return true;
     }
