@@ -7,6 +7,7 @@
 // commands; keys come from wtype's virtual keyboard. Both reach the program
 // through the compositor, as a person's mouse and keyboard do, never through
 // XTest.
+
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
 
@@ -62,9 +63,10 @@ bool onPath(const std::string& program) {
     return false;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
+// To a socket; if sway has gone, the call fails instead of raising SIGPIPE.
+bool sendAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t n = write(fd, data, size);
+        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         data += n;
@@ -274,16 +276,15 @@ bool Sway::start(const std::string& outputPrefix, std::string& error) {
     if (!waitForSway(error)) return false;
 
     // Xwayland takes only its user's clients until that user lets others in.
+    std::string refused;
     const bool allowed = xdriver::waitUntil(
         [&] {
-            std::string ignored;
-            return run({"xhost", "+SI:localuser:root"}, true, "xhost", ignored) ||
+            return run({"xhost", "+SI:localuser:root"}, true, "xhost", refused) ||
                    !xdriver::isRunning(sway);
         },
         xdriver::STARTUP_BOUND);
-    if (!allowed || !xdriver::isRunning(sway) ||
-        !run({"xhost", "+SI:localuser:root"}, true, "xhost", error)) {
-        error = "sway's Xwayland on " + xDisplay + " never let root's programs in: " + error +
+    if (!allowed || !xdriver::isRunning(sway)) {
+        error = "sway's Xwayland on " + xDisplay + " never let root's programs in: " + refused +
                 "; sway said: " + xdriver::readFile(sway.stderrPath);
         return false;
     }
@@ -462,7 +463,7 @@ bool Sway::ask(std::uint32_t type, const std::string& payload, std::string& answ
     message += payload;
     char head[sizeof IPC_MAGIC + sizeof header];
     std::uint32_t answered[2] = {0, 0};
-    if (!writeAll(ipc, message.data(), message.size()) || !readAll(ipc, head, sizeof head)) {
+    if (!sendAll(ipc, message.data(), message.size()) || !readAll(ipc, head, sizeof head)) {
         error = "sway did not answer \"" + payload + "\": " + std::strerror(errno);
         return false;
     }
