@@ -490,15 +490,15 @@ bool Sway::command(const std::string& text, std::string& error) {
 bool Sway::findNode(Window window, Node& node, std::string& error) {
     std::string tree;
     if (!ask(GET_TREE, "", tree, error)) return false;
-    const std::string label = "tree" + std::to_string(++runs);
-    const std::string treePath = prefix + "." + label + ".json";
+    // The last tree read is kept beside the test's other output.
+    const std::string treePath = prefix + ".tree.json";
     std::ofstream(treePath) << tree;
     xdriver::Process jq;
     const std::string select = ".. | objects | select(.window? == " + std::to_string(window) +
                                ") | \"\\(.type) \\(.rect.x) \\(.rect.y) \\(.rect.width) "
                                "\\(.rect.height)\"";
     if (!xdriver::startCommand(jq, {"jq", "-r", select, treePath}, xDisplay,
-                               prefix + "." + label + ".jq", error)) {
+                               prefix + ".tree.jq", error)) {
         return false;
     }
     if (!xdriver::waitForExit(jq) || jq.status != 0) {
