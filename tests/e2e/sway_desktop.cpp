@@ -497,8 +497,8 @@ bool Sway::findNode(Window window, Node& node, std::string& error) {
     const std::string select = ".. | objects | select(.window? == " + std::to_string(window) +
                                ") | \"\\(.type) \\(.rect.x) \\(.rect.y) \\(.rect.width) "
                                "\\(.rect.height)\"";
-    if (!xdriver::startCommand(jq, {"jq", "-r", select, treePath}, xDisplay,
-                               prefix + ".tree.jq", error)) {
+    if (!xdriver::startCommand(jq, {"jq", "-r", select, treePath}, xDisplay, prefix + ".tree.jq",
+                               error)) {
         return false;
     }
     if (!xdriver::waitForExit(jq) || jq.status != 0) {
