@@ -117,6 +117,8 @@ class WaylandEnding;
 struct Ending {
     const char* name;
     // cppcheck-suppress unusedStructMember ; read through GetParam()
+    bool menuOpen;  // a pop-up menu is open when it happens
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
     void (*end)(WaylandEnding& test);
 };
 
@@ -135,6 +137,10 @@ TEST_P(WaylandEnding, EndsWithStatusZeroAndNothingPrinted) {
     const Point centre = placeAt(gridPoint(12));
     ASSERT_NO_FATAL_FAILURE(
         expectPicture({Shape{LINE, RED, centre.x, centre.y, lineAngle(0)}}, "before ending"));
+    if (GetParam().menuOpen) {
+        xdriver::Geometry menu;
+        ASSERT_NO_FATAL_FAILURE(openMenu(menu));
+    }
     ASSERT_NO_FATAL_FAILURE(GetParam().end(*this));
     ASSERT_NO_FATAL_FAILURE(expectEnded(GetParam().name));
 }
@@ -145,8 +151,9 @@ void PrintTo(const Ending& ending, std::ostream* out) {
 }
 
 const Ending ENDINGS[] = {
-    {"Quit", [](WaylandEnding& test) { test.chooseQuit(); }},
-    {"SwaymsgKill", [](WaylandEnding& test) { test.killFromSway(); }},
+    {"Quit", false, [](WaylandEnding& test) { test.chooseQuit(); }},
+    {"SwaymsgKill", false, [](WaylandEnding& test) { test.killFromSway(); }},
+    {"SwaymsgKillWhileTheMenuIsOpen", true, [](WaylandEnding& test) { test.killFromSway(); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Wayland, WaylandEnding, ::testing::ValuesIn(ENDINGS),
