@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds freeglut for 64-bit Windows, as a static library, into
-# build-windows/freeglut; its licence notice is
-# build-windows/freeglut-source/COPYING. Nothing is done when it is there
-# already. Used by scripts/windows.sh; needs the Debian package mingw-w64.
+# build-windows/freeglut, where the Windows presets in CMakePresets.json find
+# it; its licence notice is build-windows/freeglut-source/COPYING. Nothing is
+# done when it is there already. Used by scripts/windows.sh and
+# scripts/release.sh; needs the Debian package mingw-w64.
 #
 # Debian has no freeglut for Windows, so it is built from the sources of
 # Debian's own package, fetched with `apt-get source`, which checks them
