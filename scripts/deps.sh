@@ -27,8 +27,10 @@ MEMCHECK_PACKAGES="valgrind"
 # For scripts/windows.sh: the Windows cross-compiler, and Wine to run its output.
 WINDOWS_PACKAGES="mingw-w64 wine wine64 libwine fonts-wine"
 # For scripts/release.sh: the Debian package (dpkg-dev also reads the
-# changelog's date), the Windows build and its ZIP.
+# changelog's date), the Windows build and its ZIP; and diffoscope, which
+# scripts/release_check.sh shows a difference between two releases with.
 RELEASE_PACKAGES="$BUILD_PACKAGES git dpkg-dev file mingw-w64 zip"
+RELEASE_CHECK_PACKAGES="$RELEASE_PACKAGES diffoscope-minimal"
 
 need_packages() {
     if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
