@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
 need_packages $TEST_PACKAGES
-build_tree build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+build_tree test  # in build/
+ctest --preset test -j "$(nproc)"

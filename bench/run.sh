@@ -20,7 +20,7 @@ usage() {
 
 case ${1:-} in frame | x11 | x11-lines) ;; *) usage ;; esac
 need_packages $BENCH_PACKAGES
-build_tree build-bench -DGLSKETCH_BUILD_BENCHMARKS=ON >/dev/null
+build_tree bench >/dev/null  # in build-bench/
 
 case $1 in
 frame)

@@ -14,6 +14,11 @@ if(EXISTS "${GLSKETCH_FREEGLUT_LICENSE}")
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_SYSTEM_NAME win64)  # glsketch-1.0.0-win64.zip
   set(CPACK_STRIP_FILES ON)     # the build keeps debug information; the package need not
+  if(GLSKETCH_REPRODUCIBLE)
+    find_program(GLSKETCH_ZIP zip REQUIRED)  # Debian package zip
+    set(CPACK_GLSKETCH_ZIP ${GLSKETCH_ZIP})  # CPack hands on its own variables only
+    set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/reproducible_zip.cmake)
+  endif()
   include(CPack)
 else()
   # Building needs no package; a package without the notice would break freeglut's licence.

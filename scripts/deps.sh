@@ -30,6 +30,11 @@ LINT_PACKAGES="git clang-format clang-tidy cppcheck"
 MEMCHECK_PACKAGES="valgrind"
 # For scripts/windows.sh: the Windows cross-compiler, and Wine to run its output.
 WINDOWS_PACKAGES="mingw-w64 wine wine64 libwine fonts-wine"
+# For scripts/release.sh: the Debian package (dpkg-dev also reads the
+# changelog's date), the Windows build and its ZIP; and diffoscope, which
+# scripts/release_check.sh shows a difference between two releases with.
+RELEASE_PACKAGES="$BUILD_PACKAGES git dpkg-dev file mingw-w64 zip"
+RELEASE_CHECK_PACKAGES="$RELEASE_PACKAGES diffoscope-minimal"
 
 need_packages() {
     if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
@@ -69,18 +74,17 @@ need_packages() {
     apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-# Configures the tree in $1 with the CMake options that follow, unless an
-# earlier run did. A configuration that stopped half-way (CMakeCache.txt
-# written, no build system) is tried again.
+# Configures the build tree of the preset $1 (CMakePresets.json), with the
+# CMake options that follow.
 configure_tree() {
-    local dir=$1
+    local preset=$1
     shift
-    [ -f "$dir/CMakeCache.txt" ] && [ -f "$dir/cmake_install.cmake" ] && return 0
-    cmake -S . -B "$dir" "$@" >/dev/null
+    cmake --preset "$preset" "$@" >/dev/null
 }
 
-# Configures (once) and builds everything in the tree in $1.
+# Configures and builds the preset $1 (its targets: everything, unless the
+# preset names some).
 build_tree() {
     configure_tree "$@"
-    cmake --build "$1" -j "$(nproc)"
+    cmake --build --preset "$1" -j "$(nproc)"
 }

@@ -17,7 +17,7 @@ echo "clang-format: ${#sources[@]} files" >&2
 clang-format --dry-run --Werror "${sources[@]}"
 
 # Both analysers read the compile commands of the ordinary build tree.
-cmake -S . -B build >/dev/null  # configures, or refreshes compile_commands.json for new files
+configure_tree test  # in build/; configures, or refreshes compile_commands.json for new files
 
 echo "clang-tidy" >&2
 run-clang-tidy -quiet -p build -j "$(nproc)" "$PWD/(app|model|render|commands|tests)/" \

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 need_packages $TEST_PACKAGES $MEMCHECK_PACKAGES
-build_tree build >/dev/null
+build_tree test >/dev/null  # in build/
 
 # The harness splits the wrapper on blanks.
 export GLSKETCH_E2E_WRAPPER="valgrind --tool=memcheck --quiet --error-exitcode=99 --leak-check=no --num-callers=40 --suppressions=$PWD/tests/valgrind/system.supp"

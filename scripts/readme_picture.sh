@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 need_packages $TEST_PACKAGES
-configure_tree build
-cmake --build build --target glsketch_e2e_test -j "$(nproc)" >&2
+configure_tree test  # in build/
+cmake --build --preset test --target glsketch_e2e_test -j "$(nproc)" >&2
 GLSKETCH_WRITE_README_PICTURE=1 build/tests/e2e/glsketch_e2e_test \
     --gtest_filter='ReadmePicture.*' --gtest_brief=1

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 need_packages $TEST_PACKAGES
-build_tree build-san -DGLSKETCH_SANITIZE=ON
+build_tree sanitize
 
 # The options reach every process the tests start, glsketch included.
 # Undefined behaviour already stops the program: it is built with
@@ -15,4 +15,4 @@ build_tree build-san -DGLSKETCH_SANITIZE=ON
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir build-san --output-on-failure -j "$(nproc)"
+ctest --preset sanitize -j "$(nproc)"
