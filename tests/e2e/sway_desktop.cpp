@@ -191,7 +191,6 @@ class Sway final : public SwayDesktop {
     xdriver::Process sway;
     xdriver::Process pointerHolder;
     int ipc = -1;
-    int runs = 0;
 };
 
 bool Sway::prepareFolder(std::string& error) {
@@ -522,7 +521,8 @@ bool Sway::run(const std::vector<std::string>& program, bool asSwayUser, const s
     if (asSwayUser) words = asUser();
     words.insert(words.end(), program.begin(), program.end());
     xdriver::Process process;
-    const std::string output = prefix + "." + label + std::to_string(++runs);
+    // Each run's output replaces the last; a failure quotes what it said.
+    const std::string output = prefix + "." + label;
     if (!xdriver::startCommand(process, words, xDisplay, output, error, environment()))
         return false;
     if (!xdriver::waitForExit(process)) {
