@@ -562,7 +562,8 @@ bool Sway::typeCharacter(char character) {
         XSelectInput(connection, focus, KeyPressMask | KeyReleaseMask);
         XSync(connection, False);
         XEvent event;
-        while (XCheckWindowEvent(connection, focus, KeyPressMask | KeyReleaseMask, &event)) {
+        while (XCheckWindowEvent(connection, focus, KeyPressMask | KeyReleaseMask, &event) ==
+               True) {
         }
     }
     constexpr int ATTEMPTS = 3;
