@@ -191,7 +191,6 @@ class Sway final : public SwayDesktop {
     xdriver::Process sway;
     xdriver::Process pointerHolder;
     int ipc = -1;
-    int runs = 0;
 };
 
 bool Sway::prepareFolder(std::string& error) {
@@ -522,7 +521,8 @@ bool Sway::run(const std::vector<std::string>& program, bool asSwayUser, const s
     if (asSwayUser) words = asUser();
     words.insert(words.end(), program.begin(), program.end());
     xdriver::Process process;
-    const std::string output = prefix + "." + label + std::to_string(++runs);
+    // Each run's output replaces the last; a failure quotes what it said.
+    const std::string output = prefix + "." + label;
     if (!xdriver::startCommand(process, words, xDisplay, output, error, environment()))
         return false;
     if (!xdriver::waitForExit(process)) {
@@ -548,8 +548,40 @@ bool Sway::typeCharacter(char character) {
         wtype.emplace_back(1, character);
     }
     wtype.insert(wtype.end(), {"-s", KEY_PAUSE_MS});
-    std::string error;
-    EXPECT_TRUE(run(wtype, false, "wtype", error)) << error;
+
+    // wtype's keyboard lives only while it runs, and on a loaded machine
+    // Xwayland sometimes sees it go before its key: then no key event
+    // reaches the window with the focus at all. This connection watches that
+    // window's key events too (other clients' selections of them do not
+    // exclude each other), and types again only when none came.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(connection, &focus, &revert);
+    const bool watched = focus != None && focus != PointerRoot;
+    if (watched) {
+        XSelectInput(connection, focus, KeyPressMask | KeyReleaseMask);
+        XSync(connection, False);
+        XEvent event;
+        while (XCheckWindowEvent(connection, focus, KeyPressMask | KeyReleaseMask, &event) ==
+               True) {
+        }
+    }
+    constexpr int ATTEMPTS = 3;
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        std::string error;
+        if (!run(wtype, false, "wtype", error)) {
+            ADD_FAILURE() << error;
+            return true;
+        }
+        if (!watched) return true;
+        XEvent event;
+        if (xdriver::waitUntil([&] {
+                return XCheckTypedWindowEvent(connection, focus, KeyRelease, &event) == True;
+            }))
+            return true;
+    }
+    ADD_FAILURE() << "the key for '" << character << "' never reached the window with the focus, "
+                  << ATTEMPTS << " times typed with wtype";
     return true;
 }
 
