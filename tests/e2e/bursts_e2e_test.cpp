@@ -125,7 +125,6 @@ class Burst : public Session {
                               "after burst " + std::to_string(round) + " of " + name, BURST_BOUND));
             resident[round] = xdriver::residentKilobytes(program.pid);
         }
-        const long growth = std::min(resident[2] - resident[1], resident[3] - resident[2]);
 
         std::ostringstream figures;
         figures << std::fixed << std::setprecision(2) << name << ": " << actions << " actions, "
@@ -150,6 +149,7 @@ class Burst : public Session {
         // memory grows with what the program frees. There LeakSanitizer checks
         // instead, exactly, when the session ends.
 #ifndef __SANITIZE_ADDRESS__
+        const long growth = std::min(resident[2] - resident[1], resident[3] - resident[2]);
         EXPECT_LE(growth, RSS_GROWTH_PER_ROUND_ALLOWED_KIB)
             << "glsketch's resident memory grew by " << resident[2] - resident[1] << " and "
             << resident[3] - resident[2] << " KiB over the second and third bursts of " << name;
