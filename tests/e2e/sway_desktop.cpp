@@ -210,7 +210,10 @@ bool Sway::prepareFolder(std::string& error) {
         config << "output HEADLESS-1 mode 1280x1024 position 0 0 scale 1\n"
                << "xwayland force\n"
                << "default_border none\n"
-               << "default_floating_border none\n";
+               << "default_floating_border none\n"
+               // A key is pressed and released at once; only a machine that
+               // stalls between the two would make Xwayland repeat it.
+               << "input type:keyboard repeat_delay 10000\n";
         // freeglut sets no WM_CLASS: the title is what a rule can match.
         if (floating)
             config << "for_window [title=\"^OpenGL Sample  -- Quenlow$\"] floating enable\n";
