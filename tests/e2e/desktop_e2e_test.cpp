@@ -18,15 +18,6 @@ class DesktopSession : public Session {
             << desktop->name() << " never framed the window";
     }
 
-    // The window is gone and glsketch ended as it does for "Quit".
-    void expectClosed(const std::string& how) {
-        quitChecked = true;  // the session ends here, not through the menu
-        ASSERT_TRUE(xdriver::waitForExit(program)) << "glsketch still runs after " << how;
-        EXPECT_EQ(xdriver::describeStatus(program.status), xdriver::describeStatus(0))
-            << "after " << how;
-        expectSilent();
-    }
-
     xdriver::Geometry frame;  // on the screen, around the client
 };
 
@@ -44,15 +35,7 @@ TEST_F(DesktopSession, TheWindowHasItsTitleAndA640x480ClientInsideTheFrame) {
 }
 
 TEST_F(DesktopSession, ClicksLandUnderThePointer) {
-    std::vector<Shape> shapes;
-    for (const Point pointer : {Point{55, 55}, Point{320, 240}, Point{585, 425}}) {
-        const Point centre = placeAt(pointer);
-        shapes.push_back(
-            Shape{LINE, RED, centre.x, centre.y, lineAngle(static_cast<int>(shapes.size()))});
-        ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "a click at window point (" +
-                                                          std::to_string(pointer.x) + ", " +
-                                                          std::to_string(pointer.y) + ")"));
-    }
+    ASSERT_NO_FATAL_FAILURE(expectClicksLandUnderThePointer());
 }
 
 // openbox's focus: a window manager's activation, through the EWMH.
@@ -148,7 +131,7 @@ TEST_P(Close, EndsWithStatusZeroAndNothingPrinted) {
     }
     std::string error;
     ASSERT_TRUE(((*desktop).*GetParam().close)(titled, window, error)) << error;
-    ASSERT_NO_FATAL_FAILURE(expectClosed(GetParam().name));
+    ASSERT_NO_FATAL_FAILURE(expectEnded(GetParam().name));
 }
 
 // Names the case in test listings instead of dumping its bytes.

@@ -345,6 +345,14 @@ void Session::quit() {
     expectSilent();
 }
 
+void Session::expectEnded(const std::string& how) {
+    quitChecked = true;  // the session ends here, not through the menu
+    ASSERT_TRUE(xdriver::waitForExit(program)) << "glsketch still runs after " << how;
+    EXPECT_EQ(xdriver::describeStatus(program.status), xdriver::describeStatus(0))
+        << "after " << how;
+    expectSilent();
+}
+
 void Session::expectSilent() const {
     EXPECT_EQ(xdriver::readFile(program.stdoutPath), "")
         << "glsketch wrote to standard output (" << program.stdoutPath << ")";
@@ -370,6 +378,18 @@ void Session::clickAt(Point point, unsigned button) {
 Point Session::placeAt(Point point) {
     clickAt(point, 1);
     return canvasPoint(point);
+}
+
+void Session::expectClicksLandUnderThePointer() {
+    std::vector<Shape> shapes;
+    for (const Point pointer : {Point{55, 55}, Point{320, 240}, Point{585, 425}}) {
+        const Point centre = placeAt(pointer);
+        shapes.push_back(
+            Shape{LINE, RED, centre.x, centre.y, lineAngle(static_cast<int>(shapes.size()))});
+        ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "a click at window point (" +
+                                                          std::to_string(pointer.x) + ", " +
+                                                          std::to_string(pointer.y) + ")"));
+    }
 }
 
 void Session::placeTopAndBottomShapes(std::vector<Shape>& shapes) {

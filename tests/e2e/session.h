@@ -107,6 +107,9 @@ class Session : public ::testing::Test {
     void quit();
     // Checks that the program wrote nothing to standard output or error.
     void expectSilent() const;
+    // Waits for the program to end, as after "Quit", by another way that the
+    // test took (how): status 0, having written nothing.
+    void expectEnded(const std::string& how);
 
     // Sends the left, middle or right button at a point in window coordinates.
     void clickAt(Point point, unsigned button = 1);
@@ -114,6 +117,9 @@ class Session : public ::testing::Test {
     void pointAt(Point point);
     // Left click that places a shape; returns the shape's centre in canvas coordinates.
     Point placeAt(Point point);
+    // Places lines near the top-left corner, in the middle and near the
+    // bottom-right corner, and checks after each that it lies under the pointer.
+    void expectClicksLandUnderThePointer();
     // The canvas point under a window point, for the window's present height.
     Point canvasPoint(Point point);
     // A red square near the top-left corner and a red line near the bottom,

@@ -28,15 +28,6 @@ class WaylandSession : public Session {
                            << "\"; " << error;
         return found;
     }
-
-    // The window is gone and glsketch ended as it does for "Quit".
-    void expectEnded(const std::string& how) {
-        quitChecked = true;  // the session ends here
-        ASSERT_TRUE(xdriver::waitForExit(program)) << "glsketch still runs after " << how;
-        EXPECT_EQ(xdriver::describeStatus(program.status), xdriver::describeStatus(0))
-            << "after " << how;
-        expectSilent();
-    }
 };
 
 using WaylandFloating = WaylandSession;
@@ -56,15 +47,7 @@ TEST_F(WaylandFloating, TheWindowFloatsWithItsTitleAndA640x480Client) {
 }
 
 TEST_F(WaylandFloating, ClicksLandUnderThePointer) {
-    std::vector<Shape> shapes;
-    for (const Point pointer : {Point{55, 55}, Point{320, 240}, Point{585, 425}}) {
-        const Point centre = placeAt(pointer);
-        shapes.push_back(
-            Shape{LINE, RED, centre.x, centre.y, lineAngle(static_cast<int>(shapes.size()))});
-        ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "a click at window point (" +
-                                                          std::to_string(pointer.x) + ", " +
-                                                          std::to_string(pointer.y) + ")"));
-    }
+    ASSERT_NO_FATAL_FAILURE(expectClicksLandUnderThePointer());
 }
 
 TEST_F(WaylandFloating, TheMenuChoosesAColourAndAKind) {
