@@ -4,7 +4,6 @@
 
 #include <X11/keysym.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace e2e {
@@ -94,6 +93,15 @@ class BareX : public Desktop {
         return xdriver::typeCharacter(connection, character);
     }
 
+  protected:
+    // Alt+F4, with XTest, to the window that has the keyboard focus.
+    bool pressAltF4(std::string& error) {
+        if (xdriver::pressKeyCombination(connection, {XK_Alt_L, XK_F4})) return true;
+        error = "the keyboard has no Alt or F4";
+        return false;
+    }
+
+  public:
     xdriver::XServer server;
 };
 
@@ -145,9 +153,7 @@ class Openbox : public BareX {
             error = "Alt+F4 would go to another window than glsketch's";
             return false;
         }
-        if (xdriver::pressKeyCombination(connection, {XK_Alt_L, XK_F4})) return true;
-        error = "the keyboard has no Alt or F4";
-        return false;
+        return pressAltF4(error);
     }
 
     // As a pager or taskbar does: wmctrl asks openbox to close the window.
@@ -218,9 +224,7 @@ class WindowsUnderWine : public BareX {
     bool pressCloseKeys(Window /*titled*/, Window /*client*/, std::string& error) override {
         // Without a window manager, the focus follows the pointer: keys go
         // where it is, which the test puts inside the window.
-        if (xdriver::pressKeyCombination(connection, {XK_Alt_L, XK_F4})) return true;
-        error = "the keyboard has no Alt or F4";
-        return false;
+        return pressAltF4(error);
     }
 
     bool maximise(Window titled, Window client, std::string& error) override {

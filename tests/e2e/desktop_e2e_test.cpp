@@ -110,28 +110,22 @@ TEST_F(DesktopSession, MinimisedAndRestoredTheWindowShowsThePictureWholeAgain) {
 
 struct Closing {
     const char* name;
-    // cppcheck-suppress unusedStructMember ; read through GetParam()
     bool menuOpen;  // a pop-up menu is open when the window is closed
-    // cppcheck-suppress unusedStructMember ; read through GetParam()
     bool (Desktop::*close)(Window titled, Window client, std::string& error);
 };
 
 class Close : public DesktopSession, public ::testing::WithParamInterface<Closing> {};
 
 TEST_P(Close, EndsWithStatusZeroAndNothingPrinted) {
-    const Point centre = placeAt(gridPoint(12));
-    ASSERT_NO_FATAL_FAILURE(
-        expectPicture({Shape{LINE, RED, centre.x, centre.y, lineAngle(0)}}, "before closing"));
-    if (GetParam().menuOpen) {
-        xdriver::Geometry menu;
-        ASSERT_NO_FATAL_FAILURE(openMenu(menu));
-    } else {
+    const Closing& closing = GetParam();
+    expectEndedBy(closing.name, closing.menuOpen, [&] {
         // Where the keyboard focus follows the pointer, keys go to the window.
-        ASSERT_NO_FATAL_FAILURE(pointAt(Point{WINDOW_WIDTH / 2, WINDOW_HEIGHT / 2}));
-    }
-    std::string error;
-    ASSERT_TRUE(((*desktop).*GetParam().close)(titled, window, error)) << error;
-    ASSERT_NO_FATAL_FAILURE(expectEnded(GetParam().name));
+        if (!closing.menuOpen) {
+            ASSERT_NO_FATAL_FAILURE(pointAt(Point{WINDOW_WIDTH / 2, WINDOW_HEIGHT / 2}));
+        }
+        std::string error;
+        ASSERT_TRUE(((*desktop).*closing.close)(titled, window, error)) << error;
+    });
 }
 
 // Names the case in test listings instead of dumping its bytes.

@@ -353,6 +353,20 @@ void Session::expectEnded(const std::string& how) {
     expectSilent();
 }
 
+void Session::expectEndedBy(const std::string& how, bool menuOpen,
+                            const std::function<void()>& end) {
+    const Point centre = placeAt(gridPoint(12));
+    ASSERT_NO_FATAL_FAILURE(
+        expectPicture({Shape{LINE, RED, centre.x, centre.y, lineAngle(0)}}, "before " + how));
+    if (menuOpen) {
+        xdriver::Geometry menu;
+        ASSERT_NO_FATAL_FAILURE(openMenu(menu));
+    }
+    end();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(expectEnded(how));
+}
+
 void Session::expectSilent() const {
     EXPECT_EQ(xdriver::readFile(program.stdoutPath), "")
         << "glsketch wrote to standard output (" << program.stdoutPath << ")";

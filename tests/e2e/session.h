@@ -4,14 +4,15 @@
 // Each test gets its own desktop (desktop.h: a private Xvfb, unless the
 // fixture asks for another) and its own glsketch process, so no test sees
 // another's window, menus or picture. The fixture's steps say what a person
-// does; the desktop carries each to the program. Steps that can fail stop the test; call
-// them inside ASSERT_NO_FATAL_FAILURE. Whenever a check of the picture fails,
+// does; the desktop carries each to the program. Steps that can fail stop the
+// test; call them inside ASSERT_NO_FATAL_FAILURE. Whenever a check of the picture fails,
 // the picture is written as a PNG under the build tree and named in the message.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +111,9 @@ class Session : public ::testing::Test {
     // Waits for the program to end, as after "Quit", by another way that the
     // test took (how): status 0, having written nothing.
     void expectEnded(const std::string& how);
+    // Places a line and checks it, opens the menu when menuOpen, then runs end,
+    // which ends the program some way (how), and checks it ended as above.
+    void expectEndedBy(const std::string& how, bool menuOpen, const std::function<void()>& end);
 
     // Sends the left, middle or right button at a point in window coordinates.
     void clickAt(Point point, unsigned button = 1);

@@ -117,15 +117,7 @@ class WaylandEnding : public WaylandSession, public ::testing::WithParamInterfac
 };
 
 TEST_P(WaylandEnding, EndsWithStatusZeroAndNothingPrinted) {
-    const Point centre = placeAt(gridPoint(12));
-    ASSERT_NO_FATAL_FAILURE(
-        expectPicture({Shape{LINE, RED, centre.x, centre.y, lineAngle(0)}}, "before ending"));
-    if (GetParam().menuOpen) {
-        xdriver::Geometry menu;
-        ASSERT_NO_FATAL_FAILURE(openMenu(menu));
-    }
-    ASSERT_NO_FATAL_FAILURE(GetParam().end(*this));
-    ASSERT_NO_FATAL_FAILURE(expectEnded(GetParam().name));
+    expectEndedBy(GetParam().name, GetParam().menuOpen, [&] { GetParam().end(*this); });
 }
 
 // Names the case in test listings instead of dumping its bytes.

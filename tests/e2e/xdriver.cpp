@@ -82,6 +82,10 @@ std::uint32_t channel(unsigned long pixel, unsigned long mask) {
     return static_cast<std::uint32_t>(((pixel & mask) >> shift) * 255u / max);
 }
 
+// What a window shows until its program draws it again: neither the black of
+// glsketch's canvas nor any of its colours.
+constexpr unsigned long AWAITING_REDRAW = 0x808080;
+
 }  // namespace
 
 // ---- Waiting ---------------------------------------------------------------
@@ -407,13 +411,13 @@ void keepContentsWhenCovered(Display* display, Window window) {
 void forgetContents(Display* display, Window window) {
     XSetWindowAttributes attributes;
     attributes.backing_store = NotUseful;
-    attributes.background_pixel = 0x808080;
+    attributes.background_pixel = AWAITING_REDRAW;
     XChangeWindowAttributes(display, window, CWBackingStore | CWBackPixel, &attributes);
     XSync(display, False);
 }
 
 void askToRedraw(Display* display, Window window) {
-    XSetWindowBackground(display, window, 0x808080);
+    XSetWindowBackground(display, window, AWAITING_REDRAW);
     XClearArea(display, window, 0, 0, 0, 0, True);
     XSync(display, False);
 }
