@@ -11,15 +11,24 @@ cd "$(dirname "$0")/.."
 need_packages $RELEASE_CHECK_PACKAGES
 
 commit=$(git rev-parse --verify HEAD)
-work=$(mktemp -d "${TMPDIR:-/tmp}/glsketch-release-check.XXXXXX")
-chmod 755 "$work"  # the second build may run as nobody
+# As root, the second build runs as nobody, which gets copies of all it needs
+# in a folder made for it: the clone this runs from may sit in a folder that
+# no one else can enter (mktemp -d makes such, and root's home is one).
+as_nobody=()
+[ "$(id -u)" -ne 0 ] || as_nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+tmp=${TMPDIR:-/tmp}
+if [ ${#as_nobody[@]} -gt 0 ] && ! "${as_nobody[@]}" test -x "$tmp"; then tmp=/tmp; fi
+work=$(mktemp -d "$tmp/glsketch-release-check.XXXXXX")
+chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
 
-# freeglut's sources are fetched once, not by each build.
-if [ -z "${GLSKETCH_FREEGLUT_SOURCE:-}" ]; then
-    [ -f build-windows/freeglut-source/CMakeLists.txt ] || scripts/freeglut.sh
-    export GLSKETCH_FREEGLUT_SOURCE=$PWD/build-windows/freeglut-source
+# freeglut's sources are fetched once, not by each build, and copied in.
+source=${GLSKETCH_FREEGLUT_SOURCE:-$PWD/build-windows/freeglut-source}
+if [ -z "${GLSKETCH_FREEGLUT_SOURCE:-}" ] && [ ! -f "$source/CMakeLists.txt" ]; then
+    scripts/freeglut.sh
 fi
+cp -R "$source" "$work/freeglut-source"
+export GLSKETCH_FREEGLUT_SOURCE=$work/freeglut-source
 
 # release DIR UMASK TZ LC_ALL [COMMAND PREFIX...]: clones HEAD into DIR and
 # makes the release there.
@@ -28,7 +37,7 @@ release() {
     shift 4
     mkdir -p "$(dirname "$dir")"
     (umask "$mask" && git clone -q --no-hardlinks "$PWD" "$dir" && git -C "$dir" checkout -q --detach "$commit")
-    [ $# -eq 0 ] || chown -R nobody "$work/home" "$dir"
+    [ $# -eq 0 ] || chown -R nobody "$work/home" "$work/freeglut-source" "$dir"
     echo "release check: building in $dir (umask $mask, TZ=$zone, LC_ALL=$locale${1:+, as nobody})" >&2
     local start=$SECONDS
     (cd "$dir" && umask "$mask" &&
@@ -44,8 +53,6 @@ mkdir -p "$work/home"
 first=$work/a/glsketch
 second=$work/second/a/longer/path/glsketch-again
 release "$first" 022 UTC C
-as_nobody=()
-[ "$(id -u)" -ne 0 ] || as_nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
 release "$second" 077 Pacific/Kiritimati C.UTF-8 "${as_nobody[@]}"
 
 status=0

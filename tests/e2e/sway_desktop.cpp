@@ -1,8 +1,10 @@
 // sway, headless, with Xwayland: the desktop of a person in a Wayland session.
 //
-// sway refuses to run as root, so it runs as nobody, in a folder of its own
-// (home and runtime folder), and lets root's programs onto its Xwayland with
-// xhost; everything else here runs as the caller. The pointer is a virtual
+// sway refuses to run as root: it runs as the compositor's user
+// (compositor_user.h: the caller, or nobody when the caller is root), in a
+// folder made for it (home and runtime folder), and lets the caller's
+// programs onto its Xwayland with xhost; everything else here runs as the
+// caller. The pointer is a virtual
 // one (hold_virtual_pointer) moved and clicked with the seat's cursor
 // commands; keys come from wtype's virtual keyboard. Both reach the program
 // through the compositor, as a person's mouse and keyboard do, never through
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "sway_desktop.h"
+
+#include "compositor_user.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,10 +35,6 @@
 
 namespace e2e {
 namespace {
-
-// sway's user: nobody, as any unprivileged user would serve.
-constexpr uid_t USER = 65534;
-constexpr gid_t GROUP = 65534;
 
 // sway's IPC: a magic string, the payload's length and the message type, then
 // the payload (JSON for answers).
@@ -106,12 +106,6 @@ bool ended(pid_t pid) {
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::size_t close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
-}
-
-// The words in front of a command that run it as sway's user.
-std::vector<std::string> asUser() {
-    return {"setpriv", "--reuid=" + std::to_string(USER), "--regid=" + std::to_string(GROUP),
-            "--clear-groups"};
 }
 
 void terminate(xdriver::Process& process) {
@@ -194,10 +188,8 @@ class Sway final : public SwayDesktop {
 };
 
 bool Sway::prepareFolder(std::string& error) {
-    folder = (std::filesystem::temp_directory_path() / "glsketch-sway-XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) {
-        error = std::string("cannot make a folder for sway: ") + std::strerror(errno);
-        folder.clear();
+    if (!makeCompositorFolder("glsketch-sway", folder, error)) {
+        error = "cannot make a folder for sway: " + error;
         return false;
     }
     runtime = folder + "/run";
@@ -221,17 +213,11 @@ bool Sway::prepareFolder(std::string& error) {
                   "mv $XDG_RUNTIME_DIR/display.new $XDG_RUNTIME_DIR/display'\n";
         config.close();
     }
-    std::error_code failed;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, failed)) {
-        if (chown(entry.path().c_str(), USER, GROUP) != 0)
-            failed.assign(errno, std::generic_category());
-    }
-    if (chown(folder.c_str(), USER, GROUP) != 0) failed.assign(errno, std::generic_category());
-    if (!config || failed) {
-        error = "cannot prepare sway's folder " + folder + ": " + failed.message();
+    if (!config) {
+        error = "cannot write sway's configuration in " + folder + ": " + std::strerror(errno);
         return false;
     }
-    return true;
+    return handOverFolder(folder, error);
 }
 
 std::vector<std::string> Sway::environment() const {
@@ -246,12 +232,16 @@ bool Sway::start(const std::string& outputPrefix, std::string& error) {
     for (const auto& [program, package] :
          {std::pair{"sway", "sway"}, std::pair{"Xwayland", "xwayland"}, std::pair{"wtype", "wtype"},
           std::pair{"xhost", "x11-xserver-utils"}, std::pair{"jq", "jq"},
-          std::pair{"setpriv", "util-linux"}, std::pair{"setsid", "util-linux"}}) {
+          std::pair{"setsid", "util-linux"}}) {
         if (!onPath(program)) {
             error = std::string("sway cannot start: ") + program +
                     " is missing; install the Debian package " + package + " (./test.sh does so)";
             return false;
         }
+    }
+    if (compositorIsAnotherUser() && !onPath("setpriv")) {
+        error = "sway cannot start: setpriv is missing; install the Debian package util-linux";
+        return false;
     }
     if (!prepareFolder(error)) return false;
 
@@ -268,7 +258,7 @@ bool Sway::start(const std::string& outputPrefix, std::string& error) {
     const std::vector<std::string> variables = environment();
     words.insert(words.end(), variables.begin(), variables.end());
     words.emplace_back("setsid");
-    const std::vector<std::string> user = asUser();
+    const std::vector<std::string> user = asCompositorUser();
     words.insert(words.end(), user.begin(), user.end());
     words.insert(words.end(), {"sway", "-c", folder + "/home/config"});
     if (!xdriver::startCommand(sway, words, "", prefix + ".sway", error)) {
@@ -277,17 +267,18 @@ bool Sway::start(const std::string& outputPrefix, std::string& error) {
     }
     if (!waitForSway(error)) return false;
 
-    // Xwayland takes only its user's clients until that user lets others in.
+    // Xwayland takes only its user's clients until that user lets others in;
+    // xhost's first success also says that Xwayland answers.
     std::string refused;
     const bool allowed = xdriver::waitUntil(
         [&] {
-            return run({"xhost", "+SI:localuser:root"}, true, "xhost", refused) ||
+            return run({"xhost", "+SI:localuser:" + callerName()}, true, "xhost", refused) ||
                    !xdriver::isRunning(sway);
         },
         xdriver::STARTUP_BOUND);
     if (!allowed || !xdriver::isRunning(sway)) {
-        error = "sway's Xwayland on " + xDisplay + " never let root's programs in: " + refused +
-                "; sway said: " + xdriver::readFile(sway.stderrPath);
+        error = "sway's Xwayland on " + xDisplay + " never let " + callerName() +
+                "'s programs in: " + refused + "; sway said: " + xdriver::readFile(sway.stderrPath);
         return false;
     }
     XSetErrorHandler(ignoreXError);
@@ -521,7 +512,7 @@ bool Sway::findNode(Window window, Node& node, std::string& error) {
 bool Sway::run(const std::vector<std::string>& program, bool asSwayUser, const std::string& label,
                std::string& error) {
     std::vector<std::string> words;
-    if (asSwayUser) words = asUser();
+    if (asSwayUser) words = asCompositorUser();
     words.insert(words.end(), program.begin(), program.end());
     xdriver::Process process;
     // Each run's output replaces the last; a failure quotes what it said.
