@@ -4,9 +4,9 @@
 // (compositor_user.h: the caller, or nobody when the caller is root), in a
 // folder made for it (home and runtime folder), and lets the caller's
 // programs onto its Xwayland with xhost; everything else here runs as the
-// caller. The pointer is a virtual
-// one (hold_virtual_pointer) moved and clicked with the seat's cursor
-// commands; keys come from wtype's virtual keyboard. Both reach the program
+// caller. The pointer is a virtual one (hold_virtual_pointer) moved and
+// clicked with the seat's cursor commands; keys come from wtype's virtual
+// keyboard. Both reach the program
 // through the compositor, as a person's mouse and keyboard do, never through
 // XTest.
 
