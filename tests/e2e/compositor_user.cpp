@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -29,8 +30,12 @@ std::vector<std::string> asCompositorUser() {
 }
 
 std::string callerName() {
-    const passwd* entry = getpwuid(geteuid());
-    return entry != nullptr ? entry->pw_name : std::to_string(geteuid());
+    passwd entry{};
+    passwd* found = nullptr;
+    char text[4096];
+    if (getpwuid_r(geteuid(), &entry, text, sizeof text, &found) != 0 || found == nullptr)
+        return std::to_string(geteuid());
+    return found->pw_name;
 }
 
 bool makeCompositorFolder(const std::string& prefix, std::string& folder, std::string& error) {
@@ -53,14 +58,14 @@ bool makeCompositorFolder(const std::string& prefix, std::string& folder, std::s
 
 bool handOverFolder(const std::string& folder, std::string& error) {
     if (!compositorIsAnotherUser()) return true;
+    const auto refused = [](const std::filesystem::path& path) {
+        return lchown(path.c_str(), NOBODY, NOGROUP) != 0;
+    };
     std::error_code failed;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, failed)) {
-        if (lchown(entry.path().c_str(), NOBODY, NOGROUP) != 0) {
-            failed.assign(errno, std::generic_category());
-            break;
-        }
-    }
-    if (!failed && lchown(folder.c_str(), NOBODY, NOGROUP) != 0)
+    const std::filesystem::recursive_directory_iterator entries(folder, failed);
+    if (!failed && (std::any_of(begin(entries), end(entries),
+                                [&](const auto& entry) { return refused(entry.path()); }) ||
+                    refused(folder)))
         failed.assign(errno, std::generic_category());
     if (failed) {
         error = "cannot hand " + folder + " to the user nobody: " + failed.message();
