@@ -26,10 +26,16 @@ if [ ! -f "$freeglut_source/CMakeLists.txt" ]; then
         cp -R "$GLSKETCH_FREEGLUT_SOURCE" "$freeglut_source"
     else
         # A private sources list and package lists leave the system's own
-        # sources as they are.
-        apt_dir=$top/apt
-        rm -rf "$apt_dir"
-        mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+        # sources as they are. As root, apt downloads as its unprivileged user
+        # _apt, so they are kept in a folder made for it in /tmp, which _apt
+        # can reach wherever this clone sits.
+        apt_dir=$(mktemp -d /tmp/glsketch-freeglut-apt.XXXXXX)
+        trap 'rm -rf "$apt_dir"' EXIT
+        chmod 755 "$apt_dir"
+        mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/source"
+        if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then
+            chown _apt "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/source"
+        fi
         # The source package comes from the mirror the system already uses for
         # its release's main component.
         . /etc/os-release
@@ -44,22 +50,10 @@ if [ ! -f "$freeglut_source/CMakeLists.txt" ]; then
         apt_options=(-qq -o "Dir::Etc::SourceList=$apt_dir/sources.list"
             -o Dir::Etc::SourceParts=/nonexistent -o "Dir::State::Lists=$apt_dir/lists"
             -o "Dir::Cache=$apt_dir/cache")
-        # As root, apt downloads as its unprivileged user _apt, into a folder
-        # that it can write: one made for it in /tmp, which _apt can reach
-        # wherever this clone sits.
-        download=$apt_dir/source
-        if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then
-            download=$(mktemp -d /tmp/glsketch-freeglut-source.XXXXXX)
-            trap 'rm -rf "$download"' EXIT
-            chown _apt "$download"
-        else
-            mkdir "$download"
-        fi
         echo "Fetching freeglut's sources" >&2
         apt-get "${apt_options[@]}" update
-        (cd "$download" && apt-get "${apt_options[@]}" source freeglut)
-        mv "$download"/freeglut-*/ "$freeglut_source"
-        rm -rf "$download" "$apt_dir"
+        (cd "$apt_dir/source" && apt-get "${apt_options[@]}" source freeglut)
+        mv "$apt_dir"/source/freeglut-*/ "$freeglut_source"
     fi
 fi
 
