@@ -177,11 +177,11 @@ var LibraryGlutMenus = {
       }
     },
 
-    onFrameResized: function() {
+    onFrameResized: function(entries) {
       if (GlutMenus.ended || !GLUT.reshapeFunc) return;
       var canvas = Module['canvas'];
-      var frame = canvas.parentElement;
-      var width = frame.clientWidth, height = frame.clientHeight;
+      var size = entries[entries.length - 1].contentRect;
+      var width = Math.round(size.width), height = Math.round(size.height);
       if (width > 0 && height > 0 && (width != canvas.width || height != canvas.height)) {
         _glutReshapeWindow(width, height);
       }
