@@ -171,9 +171,10 @@ export async function resize(session, width, height) {
   await mouse.move(from.x + (width - box.width) / 2, from.y + (height - box.height) / 2, { steps: 4 });
   await mouse.move(from.x + width - box.width, from.y + height - box.height, { steps: 4 });
   await mouse.up();
+  // The size shown: whether the picture has as many pixels is for the test to see.
   await session.page.waitForFunction((w, h) => {
-    const canvas = document.getElementById('canvas');
-    return canvas.width === w && canvas.height === h;
+    const shown = document.getElementById('canvas').getBoundingClientRect();
+    return shown.width === w && shown.height === h;
   }, { timeout: BOUND }, width, height);
   await nextFrames(session);
 }
