@@ -33,7 +33,10 @@ export async function serveFolder(folder) {
     }
     try {
       const body = await readFile(file);
-      response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream' });
+      response.writeHead(200, {
+        'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream',
+        'Cache-Control': 'no-store',  // every load is a first visit
+      });
       response.end(body);
     } catch {
       response.writeHead(404).end();

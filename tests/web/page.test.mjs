@@ -234,7 +234,8 @@ for (const name of Object.keys(BROWSERS)) {
       await clickAt(session, 200, 200);
       const last = await grab(session);
       await choose(session, 'Quit');
-      await session.page.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 10000 });
+      await session.page.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 10000 })
+        .catch(() => assert.fail('the page did not say that glsketch has ended: the program still runs'));
       assert.match(await session.page.$eval('#ended', (e) => e.textContent), /glsketch has ended \(exit status 0\)/);
       const calls = (await mouseCalls(session)).length;
       // Input that a running program would answer: a click, keys that change the circle.
