@@ -109,7 +109,7 @@ for (const name of Object.keys(BROWSERS)) {
         window.addEventListener('contextmenu', (event) => window.contextMenus.push(event.defaultPrevented));
       });
       await openMenu(session);
-      assert.deepEqual(await openMenus(session), [MAIN_ENTRIES]);
+      assert.deepEqual(await openMenus(session), [MAIN_ENTRIES], 'the menu\'s entries, top to bottom');
       await chooseColour(session, 'Green');
       await choose(session, 'Square');
       assert.deepEqual(await mouseCalls(session), [], 'a press on or for the menu reached the program');
@@ -138,7 +138,7 @@ for (const name of Object.keys(BROWSERS)) {
       await session.page.mouse.move(box.x + 5, box.y + box.height / 2);
       await session.page.mouse.move(box.x + 10, box.y + box.height / 2);
       await session.page.waitForFunction(() => document.querySelectorAll('.glut-menu').length === 2);
-      assert.deepEqual(await openMenus(session), [MAIN_ENTRIES, COLOUR_ENTRIES]);
+      assert.deepEqual(await openMenus(session), [MAIN_ENTRIES, COLOUR_ENTRIES], 'the menus\' entries');
       await clickAt(session, 20, 460);  // closes both
 
       const shapes = [];
