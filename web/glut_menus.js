@@ -21,6 +21,7 @@ var LibraryGlutMenus = {
     attached: {},        // mouse button -> menu identifier
     open: null,          // the open menu: {elements, press: {button, x, y, moved}}
     swallowRelease: {},  // buttons whose release belongs to a menu
+    pressedInWindow: {}, // buttons last pressed on the canvas
     ended: false,
     frameObserver: null,
 
@@ -68,6 +69,7 @@ var LibraryGlutMenus = {
 
     onPress: function(event) {
       if (GlutMenus.ended) return;
+      GlutMenus.pressedInWindow[event.button] = event.target === Module['canvas'];
       if (GlutMenus.open !== null) {
         if (!GlutMenus.inMenu(event.target)) {
           // A press elsewhere closes the menu, and is spent on that.
@@ -108,7 +110,14 @@ var LibraryGlutMenus = {
         return;
       }
       if (GlutMenus.open !== null) GlutMenus.open.press = null;
-      if (swallow) GlutMenus.stop(event);
+      if (swallow) {
+        GlutMenus.stop(event);
+      } else if (!GlutMenus.pressedInWindow[event.button]) {
+        // As a window gets no release of a press made outside it, emscripten's
+        // GLUT, which hears every release on the page, is not told.
+        event.stopImmediatePropagation();
+      }
+      delete GlutMenus.pressedInWindow[event.button];
     },
 
     onContextMenu: function(event) {

@@ -4,10 +4,19 @@
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { readFile, mkdtemp, rm } from 'node:fs/promises';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+// The page's files: GLSKETCH_WEB_PAGE, or build-web/page, where
+// scripts/web.sh and scripts/web_test.sh install them.
+export const PAGE_FOLDER = path.resolve(process.env.GLSKETCH_WEB_PAGE ?? path.join(root, 'build-web/page'));
+// Where the tests leave pictures.
+export const OUTPUT_FOLDER = path.join(root, 'build-web/test-output');
 
 export const BROWSERS = {
   chromium: { executable: '/usr/bin/chromium', debianPackage: 'chromium' },
@@ -134,4 +143,25 @@ export async function startBrowser(name) {
     await rm(profile, { recursive: true, force: true });
     throw new Error(`${name} (${executable}) did not start: ${error.message}`);
   }
+}
+
+// For the tests of a describe(): before them, serves the page's folder and
+// starts the browser; after them, ends both. The result's browser and url
+// are there once the tests run.
+export function browserForTests(name) {
+  const started = { browser: null, url: null };
+  let browser = null;
+  let server = null;
+  before(async () => {
+    mkdirSync(OUTPUT_FOLDER, { recursive: true });
+    server = await serveFolder(PAGE_FOLDER);
+    started.url = server.url;
+    browser = await startBrowser(name);
+    started.browser = browser.browser;
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  return started;
 }

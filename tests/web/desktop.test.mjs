@@ -12,22 +12,19 @@
 //
 // GLSKETCH_SCENE_PLAYER names build/tests/e2e/glsketch_scene_player, which
 // plays the scene on the desktop build (scripts/web_test.sh builds it).
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { readFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { fileURLToPath } from 'node:url';
-import { BROWSERS, serveFolder, startBrowser } from './browsers.mjs';
+import { BROWSERS, OUTPUT_FOLDER, browserForTests } from './browsers.mjs';
 import { countLit, difference, fromPng, grab, openPage, playScene, save, shiftedDown } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '../..');
-const pageFolder = path.resolve(process.env.GLSKETCH_WEB_PAGE ?? path.join(root, 'build-web/page'));
-const player = process.env.GLSKETCH_SCENE_PLAYER ?? path.join(root, 'build/tests/e2e/glsketch_scene_player');
-const output = path.join(root, 'build-web/test-output');
-mkdirSync(output, { recursive: true });
+const player = process.env.GLSKETCH_SCENE_PLAYER ??
+  path.resolve(here, '../../build/tests/e2e/glsketch_scene_player');
 const scenePath = path.join(here, 'scene.txt');
 const scene = readFileSync(scenePath, 'utf8');
 const MOST_DIFFERING = 0.03;  // of the desktop's lit pixels
@@ -42,7 +39,8 @@ describe('the desktop build and the page', () => {
   let desktop = null;
 
   before(async () => {
-    const picturePath = path.join(output, 'desktop-scene.png');
+    mkdirSync(OUTPUT_FOLDER, { recursive: true });
+    const picturePath = path.join(OUTPUT_FOLDER, 'desktop-scene.png');
     try {
       await promisify(execFile)(player, ['--gtest_brief=1'], {
         env: { ...process.env, GLSKETCH_SCENE: scenePath, GLSKETCH_SCENE_PICTURE: picturePath },
@@ -62,29 +60,20 @@ describe('the desktop build and the page', () => {
 
   for (const name of Object.keys(BROWSERS)) {
     describe(name, () => {
-      let browser = null;
-      let server = null;
-      before(async () => {
-        server = await serveFolder(pageFolder);
-        browser = await startBrowser(name);
-      });
-      after(async () => {
-        await browser?.close();
-        await server?.close();
-      });
+      const browser = browserForTests(name);
 
       test('draws the desktop\'s picture of the same scene', async (t) => {
-        const session = await openPage(browser.browser, server.url);
+        const session = await openPage(browser.browser, browser.url);
         await playScene(session, scene);
         const page = await grab(session);
         await session.page.close();
         assert.deepEqual(session.console, []);
         const result = within(desktop, page);
-        const file = await save(page, path.join(output, `${name}-scene.png`));
+        const file = await save(page, path.join(OUTPUT_FOLDER, `${name}-scene.png`));
         // Said on success too: how far each browser is from the desktop.
         t.diagnostic(`${name}: ${result.differing} of the desktop's ${countLit(desktop)} lit pixels differ`);
         assert.ok(result.ok, `the page's picture (${file}) is not the desktop's ` +
-          `(${path.join(output, 'desktop-scene.png')}): ${result.sizes ?? `${result.differing} pixels ` +
+          `(${path.join(OUTPUT_FOLDER, 'desktop-scene.png')}): ${result.sizes ?? `${result.differing} pixels ` +
           `differ (at most ${result.bound} may), ${result.unmatched} of them with no pixel of the same colour next to them`}`);
       });
     });

@@ -5,43 +5,23 @@
 // asked for nothing beyond its own files.
 //
 //   node --test tests/web/    (scripts/web_test.sh builds the page first)
-//
-// GLSKETCH_WEB_PAGE names the folder of the page's files (default
-// build-web/page, as scripts/web.sh and scripts/web_test.sh install it).
-import { after, afterEach, before, describe, test } from 'node:test';
+import { afterEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { BROWSERS, serveFolder, startBrowser } from './browsers.mjs';
+import { pathToFileURL } from 'node:url';
+import { BROWSERS, OUTPUT_FOLDER, PAGE_FOLDER, browserForTests } from './browsers.mjs';
 import {
-  BLACK, COLOURS, COLOUR_ENTRIES, HEIGHT, MAIN_ENTRIES, TITLE, WIDTH, at, canvasBox, choose,
+  COLOURS, COLOUR_ENTRIES, HEIGHT, MAIN_ENTRIES, TITLE, WIDTH, at, canvasBox, choose,
   chooseColour, clickAt, countLit, grab, lineAngle, lowerLeft, mouseCalls, nextFrames, openMenu,
   openMenus, openPage, pictureProblems, resize, samePixels, save, type, waitForStart,
 } from './session.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '../..');
-const pageFolder = path.resolve(process.env.GLSKETCH_WEB_PAGE ?? path.join(root, 'build-web/page'));
-const output = path.join(root, 'build-web/test-output');
-mkdirSync(output, { recursive: true });
-
 for (const name of Object.keys(BROWSERS)) {
   describe(name, () => {
-    let browser = null;
-    let server = null;
+    const browser = browserForTests(name);
     let session = null;
 
-    before(async () => {
-      server = await serveFolder(pageFolder);
-      browser = await startBrowser(name);
-    });
-    after(async () => {
-      await browser?.close();
-      await server?.close();
-    });
-
-    async function open(url = server.url) {
+    async function open(url = browser.url) {
       session = await openPage(browser.browser, url);
       return session;
     }
@@ -63,7 +43,7 @@ for (const name of Object.keys(BROWSERS)) {
       const picture = await grab(session);
       const problems = pictureProblems(picture, shapes);
       if (problems.length > 0) {
-        const file = await save(picture, path.join(output, `${name}-${what.replace(/\W+/g, '-')}.png`));
+        const file = await save(picture, path.join(OUTPUT_FOLDER, `${name}-${what.replace(/\W+/g, '-')}.png`));
         assert.fail(`${what}:\n  ${problems.join('\n  ')}\nthe picture: ${file}`);
       }
       return picture;
@@ -208,11 +188,13 @@ for (const name of Object.keys(BROWSERS)) {
       const before = await grab(session);
       assert.ok(countLit(before) > 0);
 
+      const calls = await mouseCalls(session);
       await resize(session, 800, 600);
+      assert.deepEqual(await mouseCalls(session), calls, 'dragging the corner reached the program');
       const larger = await grab(session);
       assert.deepEqual([larger.width, larger.height], [800, 600]);
       assert.ok(samePixels(lowerLeft(larger, WIDTH, HEIGHT), before),
-        `the picture moved or was scaled: ${await save(larger, path.join(output, `${name}-resized.png`))}`);
+        `the picture moved or was scaled: ${await save(larger, path.join(OUTPUT_FOLDER, `${name}-resized.png`))}`);
       assert.equal(countLit(larger), countLit(before), 'the new area is not empty');
 
       // After the resize a click still lands under the pointer.
@@ -258,7 +240,7 @@ for (const name of Object.keys(BROWSERS)) {
     });
 
     test('the page works opened from the disk (file://), with no server', async () => {
-      await open(pathToFileURL(path.join(pageFolder, 'index.html')).href);
+      await open(pathToFileURL(path.join(PAGE_FOLDER, 'index.html')).href);
       assert.equal(await session.page.evaluate(() => document.querySelector('title').textContent), TITLE);
       await chooseColour(session, 'Blue');
       await choose(session, 'Triangle');
