@@ -1,7 +1,8 @@
 // What emscripten's GLUT lacks and glsketch calls: pop-up menus with
 // submenus on a mouse button, the window's title, and the end of the program;
-// and two fixes to what it has: keys typed with Caps Lock, and a window that
-// a person resizes. Linked into the program with --js-library.
+// and fixes to what it has: keys typed with Caps Lock, a window that a person
+// resizes, and releases of presses made outside the window. Linked into the
+// program with --js-library.
 //
 // The "window" is the page's canvas; its parent element is the window's
 // frame, which the page lets a person resize. The menus are elements of the
