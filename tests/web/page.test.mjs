@@ -231,7 +231,7 @@ for (const name of Object.keys(BROWSERS)) {
       assert.deepEqual(await openMenus(session), [], 'the ended program\'s menu opened');
 
       // "Start again" starts a new program.
-      await session.page.click('#restart');
+      await Promise.all([session.page.waitForNavigation(), session.page.click('#restart')]);
       await waitForStart(session);
       assert.equal(countLit(await grab(session)), 0, 'the new program does not start black');
       const shapes = [];

@@ -32,10 +32,11 @@ export async function openPage(browser, url) {
   return session;
 }
 
-// glsketch has started when it has set its title and drawn a frame.
+// glsketch has started when it has set its title and its callbacks, and drawn a frame.
 export async function waitForStart(session) {
   await session.page.waitForFunction(
-    (title) => document.querySelector('title').textContent === title, { timeout: BOUND }, TITLE);
+    (title) => document.querySelector('title').textContent === title &&
+      typeof GLUT !== 'undefined' && GLUT.mouseFunc !== null, { timeout: BOUND }, TITLE);
   await nextFrames(session);
   await session.page.evaluate(() => {
     window.mouseCalls = [];
