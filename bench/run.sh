@@ -5,6 +5,7 @@
 #   bench/run.sh frame          time onDisplay: recording stand-in, then offscreen Mesa
 #   bench/run.sh x11 [ROUNDS]   glsketch against bare_glut under Xvfb, ROUNDS of each (default 15)
 #   bench/run.sh x11-lines [ROUNDS]   the same against bare_glut --lines, which draws lines too
+#   bench/run.sh web [ROUNDS]   the page against web_floor in Chromium and Firefox, ROUNDS of each (default 9)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -14,11 +15,22 @@ cd "$(dirname "$0")/.."
 BENCH_PACKAGES="$TEST_PACKAGES libbenchmark-dev libosmesa6-dev pkg-config"
 
 usage() {
-    sed -n '5,7s/^# *//p' "$0" >&2
+    sed -n '5,8s/^# *//p' "$0" >&2
     exit 2
 }
 
-case ${1:-} in frame | x11 | x11-lines) ;; *) usage ;; esac
+case ${1:-} in frame | x11 | x11-lines | web) ;; *) usage ;; esac
+if [ "$1" = web ]; then
+    # The web build's own tree, build-web/, and the browser tests' drivers.
+    need_packages $WEB_TEST_PACKAGES
+    command -v npm >/dev/null || need_packages npm
+    build_tree web >/dev/null
+    cmake --build --preset web --target glsketch_web_floor >/dev/null
+    rm -rf build-web/page
+    cmake --install build-web --prefix build-web/page >/dev/null
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >&2)
+    exec node bench/web_measure.mjs build-web/page build-web/floor "${2:-9}"
+fi
 need_packages $BENCH_PACKAGES
 build_tree bench >/dev/null  # in build-bench/
 

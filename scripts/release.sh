@@ -4,9 +4,10 @@
 #   glsketch-<version>.tar.gz             the sources, as committed
 #   glsketch_<version>_<arch>.deb         the Debian package
 #   glsketch-<version>-win64.zip          the Windows program
-#   SHA256SUMS                            the checksums of the three
+#   glsketch-<version>-web.zip            the web page
+#   SHA256SUMS                            the checksums of the four
 #
-# The package and the ZIP are built from the unpacked tarball, not from this
+# The package and the ZIPs are built from the unpacked tarball, not from this
 # work tree, which proves the tarball complete. The same commit gives the same
 # bytes, wherever, whenever and by whomever it is built: the one date in a
 # release is that of the newest entry in packaging/changelog, and
@@ -90,6 +91,15 @@ echo "release: the Windows ZIP" >&2
 zip=$name-win64.zip
 cp "$source/build-windows/release/$zip" "$dist/"
 
-(cd "$dist" && sha256sum "$name.tar.gz" "$deb" "$zip" >SHA256SUMS)
+echo "release: the web ZIP" >&2
+(cd "$source" && cmake --workflow --preset release-web) >"$work/web.log" 2>&1 || {
+    cat "$work/web.log" >&2
+    echo "release: building the web ZIP failed" >&2
+    exit 1
+}
+web=$name-web.zip
+cp "$source/build-web-release/$web" "$dist/"
+
+(cd "$dist" && sha256sum "$name.tar.gz" "$deb" "$zip" "$web" >SHA256SUMS)
 echo "release: $name in dist/, made in $((SECONDS - started)) s:" >&2
 cat "$dist/SHA256SUMS"

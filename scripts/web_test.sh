@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds glsketch's page (preset "web") and tests it in Debian's chromium and
+# firefox-esr (tests/web/), driven by puppeteer-core from npm at the versions
+# in tests/web/package-lock.json. One test plays the same scene on the
+# desktop build, which it builds in build/ (preset "test"), and compares the
+# pictures. Pictures of failures go to build-web/test-output/.
+#
+# Its own script, not part of ./test.sh: emscripten takes about 870 MB of disk
+# and the browsers more, which no one who runs the other tests needs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+need_packages $WEB_TEST_PACKAGES
+command -v npm >/dev/null || need_packages npm
+
+build_tree web >&2
+rm -rf build-web/page
+cmake --install build-web --prefix build-web/page >/dev/null
+configure_tree test
+cmake --build --preset test --target glsketch glsketch_scene_player -j "$(nproc)" >&2
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error >&2)
+# One browser at a time: two on two cores would each take as long as both.
+GLSKETCH_SCENE_PLAYER=$PWD/build/tests/e2e/glsketch_scene_player \
+    node --test --test-concurrency=1 tests/web/

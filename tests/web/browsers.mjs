@@ -1,0 +1,167 @@
+// The browsers the page is proven in, Debian's chromium and firefox-esr, each
+// started here with WebGL on the CPU, and a static server for the page on
+// 127.0.0.1. Everything started here is ended here, by its own handle.
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:http';
+import { readFile, mkdtemp, rm } from 'node:fs/promises';
+import { existsSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+// The page's files: GLSKETCH_WEB_PAGE, or build-web/page, where
+// scripts/web.sh and scripts/web_test.sh install them.
+export const PAGE_FOLDER = path.resolve(process.env.GLSKETCH_WEB_PAGE ?? path.join(root, 'build-web/page'));
+// Where the tests leave pictures.
+export const OUTPUT_FOLDER = path.join(root, 'build-web/test-output');
+
+export const BROWSERS = {
+  chromium: { executable: '/usr/bin/chromium', debianPackage: 'chromium' },
+  firefox: { executable: '/usr/bin/firefox-esr', debianPackage: 'firefox-esr' },
+};
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+};
+
+// Serves the files of folder on 127.0.0.1, on a port the system picks.
+// Resolves to { url, close() }.
+export async function serveFolder(folder) {
+  const server = createServer(async (request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    const file = path.join(folder, name === '/' ? 'index.html' : path.normalize(name));
+    if (!file.startsWith(folder + path.sep)) {
+      response.writeHead(404).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      response.writeHead(200, {
+        'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream',
+        'Cache-Control': 'no-store',  // every load is a first visit
+      });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', resolve);
+  });
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// Starts Xvfb on a display it picks itself (-displayfd): Firefox has WebGL
+// only with a display, even headless. Resolves to { display, stop() }.
+async function startXvfb() {
+  if (!existsSync('/usr/bin/Xvfb')) {
+    throw new Error('Firefox needs Xvfb for WebGL, and there is none: install the Debian package xvfb');
+  }
+  const xvfb = spawn('/usr/bin/Xvfb', ['-displayfd', '1', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  let log = '';
+  xvfb.stderr.on('data', (data) => { log += data; });
+  const display = await new Promise((resolve, reject) => {
+    let out = '';
+    const timer = setTimeout(() => reject(new Error(`Xvfb did not start within 30 s: ${log}`)), 30000);
+    xvfb.stdout.on('data', (data) => {
+      out += data;
+      if (out.includes('\n')) {
+        clearTimeout(timer);
+        resolve(':' + out.trim());
+      }
+    });
+    xvfb.once('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`Xvfb ended with status ${code}: ${log}`));
+    });
+  });
+  return {
+    display,
+    stop: () => new Promise((resolve) => {
+      if (xvfb.exitCode !== null || xvfb.signalCode !== null) return resolve();
+      xvfb.once('exit', resolve);
+      xvfb.kill('SIGTERM');
+    }),
+  };
+}
+
+// Starts the browser, headless, with a profile of its own. Resolves to
+// { browser, close() }. Fails saying why when the browser cannot start.
+export async function startBrowser(name) {
+  const { executable, debianPackage } = BROWSERS[name];
+  if (!existsSync(executable)) {
+    throw new Error(`${executable} is missing: install the Debian package ${debianPackage}`);
+  }
+  const profile = await mkdtemp(path.join(tmpdir(), `glsketch-${name}-`));
+  let xvfb = null;
+  try {
+    let browser;
+    if (name === 'chromium') {
+      browser = await puppeteer.launch({
+        executablePath: executable,
+        browser: 'chrome',
+        headless: true,
+        userDataDir: profile,
+        // WebGL on the CPU (SwiftShader); the sandbox needs privileges that
+        // root's and a container's runs lack.
+        args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+          '--window-size=1024,768', '--force-device-scale-factor=1', '--hide-scrollbars'],
+      });
+    } else {
+      xvfb = await startXvfb();
+      browser = await puppeteer.launch({
+        executablePath: executable,
+        browser: 'firefox',
+        headless: true,
+        userDataDir: profile,
+        extraPrefsFirefox: { 'layout.css.devPixelsPerPx': '1.0' },
+        env: { ...process.env, DISPLAY: xvfb.display },
+        args: ['--width=1024', '--height=768'],
+      });
+    }
+    return {
+      browser,
+      close: async () => {
+        await browser.close().catch(() => {});
+        if (xvfb) await xvfb.stop();
+        await rm(profile, { recursive: true, force: true });
+      },
+    };
+  } catch (error) {
+    if (xvfb) await xvfb.stop();
+    await rm(profile, { recursive: true, force: true });
+    throw new Error(`${name} (${executable}) did not start: ${error.message}`);
+  }
+}
+
+// For the tests of a describe(): before them, serves the page's folder and
+// starts the browser; after them, ends both. The result's browser and url
+// are there once the tests run.
+export function browserForTests(name) {
+  const started = { browser: null, url: null };
+  let browser = null;
+  let server = null;
+  before(async () => {
+    mkdirSync(OUTPUT_FOLDER, { recursive: true });
+    server = await serveFolder(PAGE_FOLDER);
+    started.url = server.url;
+    browser = await startBrowser(name);
+    started.browser = browser.browser;
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+  return started;
+}

@@ -1,0 +1,252 @@
+// glsketch's page in Debian's chromium and firefox-esr, used as a person uses
+// it, each behaviour checked on the picture the browser shows. Every test
+// opens the page in a tab of its own, so each meets a freshly started program,
+// and ends by checking that nothing reached the console and that the page
+// asked for nothing beyond its own files.
+//
+//   node --test tests/web/    (scripts/web_test.sh builds the page first)
+import { afterEach, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { BROWSERS, OUTPUT_FOLDER, PAGE_FOLDER, browserForTests } from './browsers.mjs';
+import {
+  COLOURS, COLOUR_ENTRIES, HEIGHT, MAIN_ENTRIES, TITLE, WIDTH, at, canvasBox, choose,
+  chooseColour, clickAt, countLit, grab, lineAngle, lowerLeft, mouseCalls, nextFrames, openMenu,
+  openMenus, openPage, pictureProblems, resize, samePixels, save, type, waitForStart,
+} from './session.mjs';
+
+for (const name of Object.keys(BROWSERS)) {
+  describe(name, () => {
+    const browser = browserForTests(name);
+    let session = null;
+
+    async function open(url = browser.url) {
+      session = await openPage(browser.browser, url);
+      return session;
+    }
+
+    afterEach(async () => {
+      if (session === null) return;
+      const { console: messages, requests } = session;
+      const origin = new URL(session.page.url()).origin;
+      await session.page.close();
+      session = null;
+      assert.deepEqual(messages, [], 'glsketch wrote to the console');
+      const foreign = requests.filter((url) =>
+        origin === 'null' ? !url.startsWith('file:') : new URL(url).origin !== origin);
+      assert.deepEqual(foreign, [], 'the page asked for something beyond its own files');
+    });
+
+    // Fails with the problems, and the picture saved for a look.
+    async function expectPicture(shapes, what) {
+      const picture = await grab(session);
+      const problems = pictureProblems(picture, shapes);
+      if (problems.length > 0) {
+        const file = await save(picture, path.join(OUTPUT_FOLDER, `${name}-${what.replace(/\W+/g, '-')}.png`));
+        assert.fail(`${what}:\n  ${problems.join('\n  ')}\nthe picture: ${file}`);
+      }
+      return picture;
+    }
+
+    async function place(shapes, shape, x, y) {
+      await clickAt(session, x, y);
+      const box = await canvasBox(session);
+      shapes.push({ ...shape, x, y: box.height - y });
+    }
+
+    test('starts as the window does: its title, a black 640x480 canvas', async () => {
+      await open();
+      // document.title would collapse the two blanks, as HTML reads titles.
+      assert.equal(await session.page.evaluate(() => document.querySelector('title').textContent), TITLE);
+      const canvas = await session.page.evaluate(() => {
+        const element = document.getElementById('canvas');
+        return { width: element.width, height: element.height,
+          shown: [element.clientWidth, element.clientHeight] };
+      });
+      assert.deepEqual(canvas, { width: WIDTH, height: HEIGHT, shown: [WIDTH, HEIGHT] });
+      const picture = await grab(session);
+      assert.deepEqual([picture.width, picture.height], [WIDTH, HEIGHT]);
+      assert.equal(countLit(picture), 0, 'the canvas is not black at start');
+    });
+
+    test('a left click places the shape under the pointer, y counted from the bottom', async () => {
+      await open();
+      const shapes = [];
+      for (const [x, y] of [[55, 55], [300, 150], [585, 425]]) {
+        await place(shapes, { kind: 'Line', colour: COLOURS.Red, angle: lineAngle(shapes.length) }, x, y);
+        await expectPicture(shapes, `a click at window point (${x}, ${y})`);
+      }
+      assert.deepEqual((await mouseCalls(session)).map(({ button, state, x, y }) => [button, state, x, y]),
+        [[0, 0, 55, 55], [0, 1, 55, 55], [0, 0, 300, 150], [0, 1, 300, 150],
+          [0, 0, 585, 425], [0, 1, 585, 425]]);
+    });
+
+    test('the right button opens the menu, whose presses never reach the program', async () => {
+      await open();
+      await session.page.evaluate(() => {
+        window.contextMenus = [];
+        window.addEventListener('contextmenu', (event) => window.contextMenus.push(event.defaultPrevented));
+      });
+      await openMenu(session);
+      assert.deepEqual(await openMenus(session), [MAIN_ENTRIES], 'the menu\'s entries, top to bottom');
+      await chooseColour(session, 'Green');
+      await choose(session, 'Square');
+      assert.deepEqual(await mouseCalls(session), [], 'a press on or for the menu reached the program');
+      const contextMenus = await session.page.evaluate(() => window.contextMenus);
+      assert.ok(contextMenus.length > 0 && contextMenus.every((prevented) => prevented),
+        `the browser's own menu was not kept from the canvas: ${JSON.stringify(contextMenus)}`);
+
+      const shapes = [];
+      await place(shapes, { kind: 'Square', colour: COLOURS.Green }, 120, 340);
+      await expectPicture(shapes, 'a green square after choosing Green and Square');
+
+      // A press elsewhere closes the menu, and is spent on that.
+      await openMenu(session);
+      const before = await mouseCalls(session);
+      await clickAt(session, 300, 200);
+      assert.deepEqual(await openMenus(session), [], 'a press elsewhere left the menu open');
+      assert.deepEqual(await mouseCalls(session), before, 'the press that closed the menu reached the program');
+      await expectPicture(shapes, 'after a press that closed the menu');
+    });
+
+    test('the colour submenu, the kinds and the blank entry, each as on the desktop', async () => {
+      await open();
+      await openMenu(session);
+      const color = await session.page.$('.glut-menu .glut-submenu-entry');
+      const box = await color.boundingBox();
+      await session.page.mouse.move(box.x + 5, box.y + box.height / 2);
+      await session.page.mouse.move(box.x + 10, box.y + box.height / 2);
+      await session.page.waitForFunction(() => document.querySelectorAll('.glut-menu').length === 2);
+      assert.deepEqual(await openMenus(session), [MAIN_ENTRIES, COLOUR_ENTRIES], 'the menus\' entries');
+      await clickAt(session, 20, 460);  // closes both
+
+      const shapes = [];
+      const kinds = [['Triangle', 'Blue', 80, 80], ['Pentagon', 'White', 220, 80],
+        ['Circle', 'Red', 360, 80], ['Line', 'Green', 80, 300]];
+      for (const [kind, colour, x, y] of kinds) {
+        await chooseColour(session, colour);
+        await choose(session, kind);
+        await choose(session, '');  // the blank entry changes nothing
+        await place(shapes, { kind, colour: COLOURS[colour], sides: 40, angle: lineAngle(0) }, x, y);
+      }
+      await expectPicture(shapes, 'a shape of each kind in its colour');
+
+      await choose(session, 'Erase');
+      assert.equal(countLit(await grab(session)), 0, 'Erase left something on the canvas');
+      const next = [];
+      await place(next, { kind: 'Line', colour: COLOURS.Green, angle: lineAngle(1) }, 400, 300);
+      await expectPicture(next, 'the first shape after Erase');
+    });
+
+    test('"I" and "i" make circles smoother and coarser, with Shift or Caps Lock', async () => {
+      await open();
+      await choose(session, 'Pentagon');
+      await clickAt(session, 100, 100);
+      await choose(session, 'Circle');
+      await clickAt(session, 300, 100);
+      // A circle of five sides is the pentagon, 200 pixels to the right.
+      const isPentagon = async () => {
+        const picture = await grab(session);
+        for (let y = 40; y < 160; y++) {
+          for (let x = 40; x < 160; x++) {
+            if (at(picture, x, y) !== at(picture, x + 200, y)) return false;
+          }
+        }
+        return true;
+      };
+      assert.equal(await isPentagon(), false, 'a circle of 40 sides looks like a pentagon');
+      await type(session, 'iiiiiii');  // 40 to 5
+      assert.equal(await isPentagon(), true, 'seven presses of "i" did not give 5 sides');
+      await type(session, 'i');
+      assert.equal(await isPentagon(), true, 'the eighth "i" went below 5 sides');
+      const five = await grab(session);
+
+      await type(session, 'I');  // with Shift: 10 sides
+      assert.equal(await isPentagon(), false, 'Shift+I did not make the circle smoother');
+      const ten = await grab(session);
+      await type(session, 'i');
+      assert.ok(samePixels(await grab(session), five), '"i" after Shift+I did not give 5 sides again');
+      await type(session, 'I', { capsLock: true });
+      assert.ok(samePixels(await grab(session), ten), '"I" typed with Caps Lock differs from Shift+I');
+
+      await type(session, 'IIIIIIIIIII', { capsLock: true });  // 60 at most
+      const smoothest = await grab(session);
+      await type(session, 'I');
+      assert.ok(samePixels(await grab(session), smoothest), 'a circle went past 60 sides');
+      assert.deepEqual(pictureProblems(smoothest, [
+        { kind: 'Pentagon', colour: COLOURS.Red, x: 100, y: HEIGHT - 100 },
+        { kind: 'Circle', colour: COLOURS.Red, x: 300, y: HEIGHT - 100, sides: 60 }]), []);
+    });
+
+    test('resizing from the corner keeps the picture anchored at the lower left, unscaled', async () => {
+      await open();
+      await choose(session, 'Square');
+      await clickAt(session, 80, 70);    // near the top
+      await choose(session, 'Line');
+      await clickAt(session, 300, 420);  // near the bottom
+      const before = await grab(session);
+      assert.ok(countLit(before) > 0);
+
+      const calls = await mouseCalls(session);
+      await resize(session, 800, 600);
+      assert.deepEqual(await mouseCalls(session), calls, 'dragging the corner reached the program');
+      const larger = await grab(session);
+      assert.deepEqual([larger.width, larger.height], [800, 600]);
+      assert.ok(samePixels(lowerLeft(larger, WIDTH, HEIGHT), before),
+        `the picture moved or was scaled: ${await save(larger, path.join(OUTPUT_FOLDER, `${name}-resized.png`))}`);
+      assert.equal(countLit(larger), countLit(before), 'the new area is not empty');
+
+      // After the resize a click still lands under the pointer.
+      const shapes = [
+        { kind: 'Square', colour: COLOURS.Red, x: 80, y: HEIGHT - 70 },
+        { kind: 'Line', colour: COLOURS.Red, x: 300, y: HEIGHT - 420, angle: lineAngle(0) }];
+      await place(shapes, { kind: 'Line', colour: COLOURS.Red, angle: lineAngle(1) }, 700, 100);
+      await expectPicture(shapes, 'a click after a resize to 800x600');
+
+      await resize(session, 500, 300);
+      const smaller = await grab(session);
+      assert.deepEqual([smaller.width, smaller.height], [500, 300]);
+      await expectPicture([shapes[1]], 'after a resize to 500x300');
+    });
+
+    test('"Quit" ends the program with status 0; the page says so and takes no more input', async () => {
+      await open();
+      await choose(session, 'Circle');
+      await clickAt(session, 200, 200);
+      const last = await grab(session);
+      await choose(session, 'Quit');
+      await session.page.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 10000 })
+        .catch(() => assert.fail('the page did not say that glsketch has ended: the program still runs'));
+      assert.match(await session.page.$eval('#ended', (e) => e.textContent), /glsketch has ended \(exit status 0\)/);
+      const calls = (await mouseCalls(session)).length;
+      // Input that a running program would answer: a click, keys that change the circle.
+      await clickAt(session, 400, 300);
+      await type(session, 'iiI');
+      await session.page.keyboard.press('i');
+      await nextFrames(session);
+      assert.equal((await mouseCalls(session)).length, calls, 'a click reached the ended program');
+      assert.ok(samePixels(await grab(session), last), 'the ended program still draws');
+      await clickAt(session, 600, 20, 'right');
+      assert.deepEqual(await openMenus(session), [], 'the ended program\'s menu opened');
+
+      // "Start again" starts a new program.
+      await Promise.all([session.page.waitForNavigation(), session.page.click('#restart')]);
+      await waitForStart(session);
+      assert.equal(countLit(await grab(session)), 0, 'the new program does not start black');
+      const shapes = [];
+      await place(shapes, { kind: 'Line', colour: COLOURS.Red, angle: lineAngle(0) }, 100, 100);
+      await expectPicture(shapes, 'a click after starting again');
+    });
+
+    test('the page works opened from the disk (file://), with no server', async () => {
+      await open(pathToFileURL(path.join(PAGE_FOLDER, 'index.html')).href);
+      assert.equal(await session.page.evaluate(() => document.querySelector('title').textContent), TITLE);
+      await chooseColour(session, 'Blue');
+      await choose(session, 'Triangle');
+      const shapes = [];
+      await place(shapes, { kind: 'Triangle', colour: COLOURS.Blue }, 320, 300);
+      await expectPicture(shapes, 'a blue triangle, from file://');
+    });
+  });
+}

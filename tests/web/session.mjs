@@ -1,0 +1,375 @@
+// One glsketch page in a browser tab, used as a person uses it: the pointer
+// and the keys, the menu, the frame's corner; and what it shows, read back as
+// a screenshot of the canvas.
+//
+// Besides the picture, a session records what reaches the program's mouse
+// callback: the tab's console and uncaught errors, and every request the page
+// makes. The mouse callback is watched in emscripten's cache of the
+// program's function table (wasmTableMirror, Debian's emscripten 3.1.6),
+// where emscripten's GLUT looks the callback up on every press.
+import { PNG } from 'pngjs';
+
+export const TITLE = 'OpenGL Sample  -- Quenlow';
+export const WIDTH = 640;
+export const HEIGHT = 480;
+export const MAIN_ENTRIES = ['Color', 'Line', 'Triangle', 'Square', 'Pentagon', 'Circle', 'Erase', '', 'Quit'];
+export const COLOUR_ENTRIES = ['Red', 'Green', 'Blue', 'White'];
+export const COLOURS = { Red: 0xff0000, Green: 0x00ff00, Blue: 0x0000ff, White: 0xffffff };
+export const BLACK = 0x000000;
+
+const BOUND = 20000;  // for anything the page does; generous for a loaded machine
+
+// Opens the page at url in a new tab and waits for glsketch's first frame.
+export async function openPage(browser, url) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1024, height: 768, deviceScaleFactor: 1 });
+  const session = { page, console: [], requests: [] };
+  page.on('console', (message) => session.console.push(`console.${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => session.console.push(`uncaught: ${error.message ?? error}`));
+  page.on('request', (request) => session.requests.push(request.url()));
+  await page.goto(url);
+  await waitForStart(session);
+  return session;
+}
+
+// glsketch has started when it has set its title and its callbacks, and drawn a frame.
+export async function waitForStart(session) {
+  await session.page.waitForFunction(
+    (title) => document.querySelector('title').textContent === title &&
+      typeof GLUT !== 'undefined' && GLUT.mouseFunc !== null, { timeout: BOUND }, TITLE);
+  await nextFrames(session);
+  await session.page.evaluate(() => {
+    window.mouseCalls = [];
+    const index = GLUT.mouseFunc;
+    const program = getWasmTableEntry(index);
+    wasmTableMirror[index] = (button, state, x, y) => {
+      window.mouseCalls.push({ button, state, x, y });
+      return program(button, state, x, y);
+    };
+  });
+}
+
+// Two animation frames: a redisplay asked for by the input before has run.
+export async function nextFrames(session) {
+  await session.page.evaluate(() => new Promise((resolve) => {
+    requestAnimationFrame(() => requestAnimationFrame(resolve));
+  }));
+}
+
+// What reached the program's mouse callback since the start, in order:
+// { button, state, x, y } with GLUT's numbers (state 0 press, 1 release).
+export async function mouseCalls(session) {
+  return session.page.evaluate(() => window.mouseCalls);
+}
+
+// The canvas's place on the page.
+export async function canvasBox(session) {
+  return session.page.evaluate(() => {
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    return { x: box.left, y: box.top, width: box.width, height: box.height };
+  });
+}
+
+// Page point of a window point (x, y from the canvas's top-left corner).
+async function pagePoint(session, x, y) {
+  const box = await canvasBox(session);
+  return { x: box.x + x, y: box.y + y };
+}
+
+export async function clickAt(session, x, y, button = 'left') {
+  const point = await pagePoint(session, x, y);
+  await session.page.mouse.click(point.x, point.y, { button });
+  await nextFrames(session);
+}
+
+// Moves to the element's middle, in two steps so that it sees the pointer
+// arrive, and clicks it.
+async function clickElement(session, element) {
+  const box = await element.boundingBox();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await session.page.mouse.move(x - 2, y);
+  await session.page.mouse.move(x, y);
+  await session.page.mouse.down();
+  await session.page.mouse.up();
+}
+
+// The open menus' entries, level by level.
+export async function openMenus(session) {
+  return session.page.evaluate(() => [...document.querySelectorAll('.glut-menu')].map(
+    (menu) => [...menu.querySelectorAll('.glut-menu-entry')].map((entry) => entry.textContent)));
+}
+
+// Right press and release near the window's top-right corner, clear of the
+// shapes; waits for the menu.
+export async function openMenu(session, x = WIDTH - 120, y = 10) {
+  await clickAt(session, x, y, 'right');
+  await session.page.waitForSelector('.glut-menu', { timeout: BOUND });
+}
+
+async function menuEntry(session, level, label) {
+  const menus = await session.page.$$('.glut-menu');
+  for (const entry of menus.length > level ? await menus[level].$$('.glut-menu-entry') : []) {
+    if (await entry.evaluate((e) => e.textContent) === label) return entry;
+  }
+  throw new Error(`no entry "${label}" in menu ${level}; the open menus: ${JSON.stringify(await openMenus(session))}`);
+}
+
+async function waitForMenusClosed(session) {
+  await session.page.waitForFunction(() => document.querySelector('.glut-menu') === null, { timeout: BOUND });
+  await nextFrames(session);
+}
+
+// Chooses an entry of the main menu ("Line", ..., "Quit").
+export async function choose(session, label) {
+  await openMenu(session);
+  await clickElement(session, await menuEntry(session, 0, label));
+  await waitForMenusClosed(session);
+}
+
+// Chooses a colour from the "Color" submenu, which opens on pointing at it.
+export async function chooseColour(session, label) {
+  await openMenu(session);
+  const color = await menuEntry(session, 0, 'Color');
+  const box = await color.boundingBox();
+  await session.page.mouse.move(box.x + box.width / 2 - 2, box.y + box.height / 2);
+  await session.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await session.page.waitForFunction(() => document.querySelectorAll('.glut-menu').length === 2,
+    { timeout: BOUND });
+  await clickElement(session, await menuEntry(session, 1, label));
+  await waitForMenusClosed(session);
+}
+
+// Types each character: "I" with Shift held, or, with capsLock, "I" as Caps
+// Lock types it (the key "I" without Shift); other characters as they are.
+export async function type(session, keys, { capsLock = false } = {}) {
+  const keyboard = session.page.keyboard;
+  for (const key of keys) {
+    if (key === 'I' && !capsLock) {
+      await keyboard.down('Shift');
+      await keyboard.press('I');
+      await keyboard.up('Shift');
+    } else {
+      await keyboard.press(key);
+    }
+  }
+  await nextFrames(session);
+}
+
+// Drags the frame's lower-right corner, as a person resizes the picture,
+// until the canvas has the size asked for.
+export async function resize(session, width, height) {
+  const frame = await session.page.evaluate(() => {
+    const box = document.getElementById('frame').getBoundingClientRect();
+    return { right: box.right, bottom: box.bottom };
+  });
+  const box = await canvasBox(session);
+  // The handle is in the corner of the frame's strip under the canvas.
+  const from = { x: frame.right - 3, y: frame.bottom - 3 };
+  const mouse = session.page.mouse;
+  await mouse.move(from.x, from.y);
+  await mouse.down();
+  await mouse.move(from.x + (width - box.width) / 2, from.y + (height - box.height) / 2, { steps: 4 });
+  await mouse.move(from.x + width - box.width, from.y + height - box.height, { steps: 4 });
+  await mouse.up();
+  // The size shown: whether the picture has as many pixels is for the test to see.
+  await session.page.waitForFunction((w, h) => {
+    const shown = document.getElementById('canvas').getBoundingClientRect();
+    return shown.width === w && shown.height === h;
+  }, { timeout: BOUND }, width, height);
+  await nextFrames(session);
+}
+
+// ---- Pictures ---------------------------------------------------------------
+
+// The canvas as shown: { width, height, pixels: 0xRRGGBB row after row from the top }.
+export async function grab(session) {
+  const canvas = await session.page.$('#canvas');
+  return fromPng(Buffer.from(await canvas.screenshot({ type: 'png' })));
+}
+
+// A picture from a PNG's bytes.
+export function fromPng(bytes) {
+  const png = PNG.sync.read(bytes);
+  const pixels = new Uint32Array(png.width * png.height);
+  for (let i = 0; i < pixels.length; i++) {
+    pixels[i] = (png.data[4 * i] << 16) | (png.data[4 * i + 1] << 8) | png.data[4 * i + 2];
+  }
+  return { width: png.width, height: png.height, pixels, png };
+}
+
+export function at(picture, x, y) {
+  return picture.pixels[y * picture.width + x];
+}
+
+// Writes the picture to path as a PNG, for a failure's message.
+export async function save(picture, path) {
+  const { writeFile } = await import('node:fs/promises');
+  await writeFile(path, PNG.sync.write(picture.png));
+  return path;
+}
+
+export function countLit(picture) {
+  return picture.pixels.reduce((lit, pixel) => lit + (pixel !== BLACK ? 1 : 0), 0);
+}
+
+// The first draws of the program's pseudo-random sequence, one per line
+// placed since start-up: a line's angle is draw × 2π / 32768.
+const LINE_DRAWS = [41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464];
+export function lineAngle(lineNumber) {
+  return (2 * LINE_DRAWS[lineNumber] * Math.PI) / 32768;
+}
+
+const RADIUS = 50;
+const SIDES = { Triangle: 3, Square: 4, Pentagon: 5 };
+
+// The outline's segments in canvas coordinates (y up) of a shape:
+// { kind, colour, x, y (its centre, canvas coordinates), angle (lines), sides (circles) }.
+// A polygon or circle of n sides has a corner at every multiple of 360/n degrees.
+function segments(shape) {
+  if (shape.kind === 'Line') {
+    const dx = RADIUS * Math.cos(shape.angle);
+    const dy = RADIUS * Math.sin(shape.angle);
+    return [[shape.x - dx, shape.y - dy, shape.x + dx, shape.y + dy]];
+  }
+  const n = shape.kind === 'Circle' ? shape.sides : SIDES[shape.kind];
+  const corners = [];
+  for (let k = 0; k < n; k++) {
+    const a = (2 * Math.PI * k) / n;
+    corners.push([shape.x + RADIUS * Math.cos(a), shape.y + RADIUS * Math.sin(a)]);
+  }
+  return corners.map((c, k) => [...c, ...corners[(k + 1) % n]]);
+}
+
+function distance(px, py, [x1, y1, x2, y2]) {
+  const dx = x2 - x1;
+  const dy = y2 - y1;
+  const t = Math.max(0, Math.min(1, ((px - x1) * dx + (py - y1) * dy) / (dx * dx + dy * dy)));
+  return Math.hypot(px - (x1 + t * dx), py - (y1 + t * dy));
+}
+
+function describe(shape) {
+  return `${shape.kind} ${shape.colour.toString(16).padStart(6, '0')} at (${shape.x}, ${shape.y})`;
+}
+
+// What is wrong with the picture, when it should show exactly these shapes on
+// black, each outline one pixel wide in its colour: every lit pixel lies
+// within rasterisation tolerance (a pixel's centre within 1.2 px) of an outline
+// of its colour, and every outline is drawn along its whole length (a lit
+// pixel of its colour within 1.5 px of each point of it, but for the two
+// pixels at a line's ends). Empty when right.
+export function pictureProblems(picture, shapes) {
+  const problems = [];
+  const outlines = shapes.map((shape) => ({ shape, segments: segments(shape) }));
+  let stray = 0;
+  let first = null;
+  for (let row = 0; row < picture.height; row++) {
+    for (let x = 0; x < picture.width; x++) {
+      const pixel = at(picture, x, row);
+      if (pixel === BLACK) continue;
+      const cx = x + 0.5;
+      const cy = picture.height - row - 0.5;
+      const explained = outlines.some(({ shape, segments: s }) =>
+        shape.colour === pixel && s.some((segment) => distance(cx, cy, segment) <= 1.2));
+      if (!explained) {
+        stray += 1;
+        first ??= `(${x}, ${row} from the top) is ${pixel.toString(16).padStart(6, '0')}`;
+      }
+    }
+  }
+  if (stray > 0) problems.push(`${stray} lit pixels lie on no outline, the first ${first}`);
+  for (const { shape, segments: s } of outlines) {
+    let missing = 0;
+    // GL may leave out the last pixel of a line segment; a closed outline's
+    // corners are drawn by the next side.
+    const ends = shape.kind === 'Line' ? 2 : 0;
+    for (const [x1, y1, x2, y2] of s) {
+      const steps = Math.ceil(Math.hypot(x2 - x1, y2 - y1));
+      for (let i = ends; i <= steps - ends; i++) {
+        const px = x1 + ((x2 - x1) * i) / steps;
+        const py = y1 + ((y2 - y1) * i) / steps;
+        if (!litNear(picture, px, py, shape.colour)) missing += 1;
+      }
+    }
+    if (missing > 0) problems.push(`${describe(shape)}: ${missing} points of its outline are not drawn`);
+  }
+  return problems;
+}
+
+function litNear(picture, px, py, colour) {
+  for (let x = Math.floor(px - 2); x <= Math.ceil(px + 2); x++) {
+    for (let y = Math.floor(py - 2); y <= Math.ceil(py + 2); y++) {
+      const row = picture.height - 1 - y;
+      if (x < 0 || row < 0 || x >= picture.width || row >= picture.height) continue;
+      if (Math.hypot(x + 0.5 - px, y + 0.5 - py) <= 1.5 && at(picture, x, row) === colour) return true;
+    }
+  }
+  return false;
+}
+
+// How two pictures of the same scene differ: the pixels that differ, and of
+// those the ones with no pixel of the same colour within one pixel (the eight
+// around it) in the other picture.
+export function difference(a, b) {
+  if (a.width !== b.width || a.height !== b.height) {
+    return { sizes: `${a.width}x${a.height} against ${b.width}x${b.height}`, differing: Infinity, unmatched: Infinity };
+  }
+  let differing = 0;
+  let unmatched = 0;
+  const near = (picture, x, y, colour) => {
+    for (let dy = -1; dy <= 1; dy++) {
+      for (let dx = -1; dx <= 1; dx++) {
+        const nx = x + dx;
+        const ny = y + dy;
+        if (nx >= 0 && ny >= 0 && nx < picture.width && ny < picture.height && at(picture, nx, ny) === colour) return true;
+      }
+    }
+    return false;
+  };
+  for (let y = 0; y < a.height; y++) {
+    for (let x = 0; x < a.width; x++) {
+      const pa = at(a, x, y);
+      const pb = at(b, x, y);
+      if (pa === pb) continue;
+      differing += 1;
+      // A lit pixel in either must have its colour next to it in the other.
+      if ((pa !== BLACK && !near(b, x, y, pa)) || (pb !== BLACK && !near(a, x, y, pb))) unmatched += 1;
+    }
+  }
+  return { differing, unmatched };
+}
+
+// The part of a picture from its lower-left corner, width by height.
+export function lowerLeft(picture, width, height) {
+  const pixels = new Uint32Array(width * height);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      pixels[y * width + x] = at(picture, x, picture.height - height + y);
+    }
+  }
+  return { width, height, pixels };
+}
+
+// The picture moved down by one row: the top row black, the last row gone.
+export function shiftedDown(picture) {
+  const pixels = new Uint32Array(picture.pixels.length);
+  pixels.set(picture.pixels.subarray(0, picture.pixels.length - picture.width), picture.width);
+  return { width: picture.width, height: picture.height, pixels };
+}
+
+// Plays a scene (scene.txt) on the page; see there for its steps.
+export async function playScene(session, text) {
+  for (const line of text.split('\n')) {
+    const [step, ...words] = line.trim().split(/\s+/);
+    if (step === '' || step.startsWith('#')) continue;
+    if (step === 'colour') await chooseColour(session, words[0]);
+    else if (step === 'kind') await choose(session, words[0]);
+    else if (step === 'click') await clickAt(session, Number(words[0]), Number(words[1]));
+    else if (step === 'keys') await type(session, words[0]);
+    else throw new Error(`no such step in the scene: ${line}`);
+  }
+}
+
+export function samePixels(a, b) {
+  return a.width === b.width && a.height === b.height && a.pixels.every((pixel, i) => pixel === b.pixels[i]);
+}
