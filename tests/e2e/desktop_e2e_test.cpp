@@ -13,6 +13,7 @@ namespace {
 
 struct FramingDesktop {
     const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
     std::unique_ptr<Desktop> (*make)();
 };
 
@@ -169,7 +170,7 @@ const Closing CLOSINGS[] = {
     {"CloseButtonWhileTheMenuIsOpen", true, &Desktop::clickCloseButton},
 };
 
-INSTANTIATE_TEST_SUITE_P(, DesktopSession, ::testing::ValuesIn(framingDesktops()),
+INSTANTIATE_TEST_SUITE_P(Framed, DesktopSession, ::testing::ValuesIn(framingDesktops()),
                          [](const ::testing::TestParamInfo<FramingDesktop>& info) {
                              return std::string(info.param.name);
                          });

@@ -48,6 +48,16 @@ constexpr unsigned EVDEV_BUTTONS[] = {272, 274, 273};
 // X's key codes are evdev's plus 8, on Xwayland as on a person's X server.
 constexpr int EVDEV_OFFSET = 8;
 
+// In the compositor's session bus: writes the bus's address down for the
+// programs that talk to the compositor later, then runs the compositor.
+constexpr const char* WRITE_BUS_THEN_RUN =
+    "cd \"$HOME\" && echo \"$DBUS_SESSION_BUS_ADDRESS\" > \"$XDG_RUNTIME_DIR/bus.new\" && "
+    "mv \"$XDG_RUNTIME_DIR/bus.new\" \"$XDG_RUNTIME_DIR/bus\" && exec \"$@\"";
+// Started by KWin once Xwayland runs: writes down the X display and its key.
+constexpr const char* WRITE_DISPLAY =
+    "sh -c 'echo \"$DISPLAY $XAUTHORITY\" > \"$XDG_RUNTIME_DIR/display.new\" && "
+    "mv \"$XDG_RUNTIME_DIR/display.new\" \"$XDG_RUNTIME_DIR/display\"'";
+
 int ignoreXError(Display* /*display*/, XErrorEvent* /*event*/) {
     return 0;
 }
@@ -196,8 +206,7 @@ bool HeadlessCompositor::start(const std::string& outputPrefix, std::string& err
     }
     if (!prepare(error) || !handOverFolder(folder, error)) return false;
 
-    // A clean environment; the bus's address is written down for the
-    // programs that talk to the compositor later.
+    // A clean environment.
     const char* path = std::getenv("PATH");
     std::vector<std::string> words = {
         "env", "-i", "PATH=" + std::string(path != nullptr ? path : "/usr/bin:/bin")};
@@ -208,14 +217,9 @@ bool HeadlessCompositor::start(const std::string& outputPrefix, std::string& err
     words.emplace_back("setsid");
     const std::vector<std::string> user = asCompositorUser();
     words.insert(words.end(), user.begin(), user.end());
-    words.insert(
-        words.end(),
-        {"dbus-run-session", "--", "sh", "-c",
-         "cd \"$HOME\" && echo \"$DBUS_SESSION_BUS_ADDRESS\" > \"$XDG_RUNTIME_DIR/bus.new\""
-         " && mv \"$XDG_RUNTIME_DIR/bus.new\" \"$XDG_RUNTIME_DIR/bus\" && exec \"$@\"",
-         "sh"});
-    const std::vector<std::string> run = command();
-    words.insert(words.end(), run.begin(), run.end());
+    words.insert(words.end(), {"dbus-run-session", "--", "sh", "-c", WRITE_BUS_THEN_RUN, "sh"});
+    const std::vector<std::string> compositorCommand = command();
+    words.insert(words.end(), compositorCommand.begin(), compositorCommand.end());
     if (!xdriver::startCommand(compositor, words, "", prefix + "." + name(), error)) {
         error = name() + " cannot start: " + error;
         return false;
@@ -441,22 +445,8 @@ bool HeadlessCompositor::run(const std::vector<std::string>& program, bool asCom
     std::vector<std::string> words;
     if (asCompositor) words = asCompositorUser();
     words.insert(words.end(), program.begin(), program.end());
-    xdriver::Process process;
     // Each run's output replaces the last; a failure quotes what it said.
-    if (!xdriver::startCommand(process, words, xDisplay, prefix + "." + label, error,
-                               environment()))
-        return false;
-    if (!xdriver::waitForExit(process)) {
-        xdriver::killProcess(process);
-        error = program[0] + " did not finish";
-        return false;
-    }
-    if (process.status != 0) {
-        error = program[0] + " " + xdriver::describeStatus(process.status) + ": " +
-                xdriver::readFile(process.stderrPath);
-        return false;
-    }
-    return true;
+    return runToEnd(words, xDisplay, prefix + "." + label, environment(), error);
 }
 
 // ---- GNOME: mutter ---------------------------------------------------------------------
@@ -561,7 +551,6 @@ class KWin final : public HeadlessCompositor {
     bool runScript(const std::string& label, const std::string& code, std::string& error) {
         const std::string file = runtime + "/" + label + ".js";
         std::ofstream(file) << code;
-        std::string loaded;
         if (!run({"gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path",
                   "/Scripting", "--method", "org.kde.kwin.Scripting.loadScript", file,
                   "glsketch-" + label + std::to_string(++scripts)},
@@ -578,8 +567,7 @@ class KWin final : public HeadlessCompositor {
         return {"KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"};
     }
     // The idle screen lock starts a greeter that cannot run here, and after
-    // it no input reaches a window. The program that KWin starts once
-    // Xwayland runs writes down its display.
+    // it no input reaches a window.
     std::vector<std::string> command() const override {
         return {folder + "/bin/kwin_wayland",
                 "--virtual",
@@ -591,8 +579,7 @@ class KWin final : public HeadlessCompositor {
                 SCREEN_HEIGHT,
                 "--socket",
                 "wayland-0",
-                "sh -c 'echo \"$DISPLAY $XAUTHORITY\" > \"$XDG_RUNTIME_DIR/display.new\" && mv "
-                "\"$XDG_RUNTIME_DIR/display.new\" \"$XDG_RUNTIME_DIR/display\"'"};
+                WRITE_DISPLAY};
     }
     bool findXDisplay(std::string& display, std::string& authority) const override {
         // Its Xwayland may need no key: then the line has none.

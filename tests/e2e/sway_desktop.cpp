@@ -415,22 +415,8 @@ bool Sway::run(const std::vector<std::string>& program, bool asSwayUser, const s
     std::vector<std::string> words;
     if (asSwayUser) words = asCompositorUser();
     words.insert(words.end(), program.begin(), program.end());
-    xdriver::Process process;
     // Each run's output replaces the last; a failure quotes what it said.
-    const std::string output = prefix + "." + label;
-    if (!xdriver::startCommand(process, words, xDisplay, output, error, environment()))
-        return false;
-    if (!xdriver::waitForExit(process)) {
-        xdriver::killProcess(process);
-        error = program[0] + " did not finish";
-        return false;
-    }
-    if (process.status != 0) {
-        error = program[0] + " " + xdriver::describeStatus(process.status) + ": " +
-                xdriver::readFile(process.stderrPath);
-        return false;
-    }
-    return true;
+    return runToEnd(words, xDisplay, prefix + "." + label, environment(), error);
 }
 
 bool Sway::typeCharacter(char character) {

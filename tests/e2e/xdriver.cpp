@@ -757,10 +757,7 @@ Window titledDescendant(Display* display, Window window, const std::string& titl
 
 Window findClientWindowByTitle(Display* display, const std::string& title) {
     if (const Window window = findWindowByTitle(display, title)) return window;
-    for (const Window frame : topLevelWindows(display)) {
-        if (const Window found = titledDescendant(display, frame, title)) return found;
-    }
-    return 0;
+    return titledDescendant(display, DefaultRootWindow(display), title);
 }
 
 bool frameExtents(Display* display, Window window, FrameExtents& extents) {

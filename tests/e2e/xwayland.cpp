@@ -32,12 +32,37 @@ bool onPath(const std::string& program) {
 
 std::string missingProgram(const std::string& desktop,
                            const std::vector<std::pair<std::string, std::string>>& programs) {
+    std::string reason;
     for (const auto& [program, package] : programs) {
-        if (!onPath(program))
-            return desktop + " cannot start: " + program +
-                   " is missing; install the Debian package " + package + " (./test.sh does so)";
+        if (onPath(program)) continue;
+        reason = desktop;
+        reason += " cannot start: ";
+        reason += program;
+        reason += " is missing; install the Debian package ";
+        reason += package;
+        reason += " (./test.sh does so)";
+        break;
     }
-    return "";
+    return reason;
+}
+
+bool runToEnd(const std::vector<std::string>& command, const std::string& display,
+              const std::string& outputPrefix, const std::vector<std::string>& environment,
+              std::string& error) {
+    xdriver::Process process;
+    if (!xdriver::startCommand(process, command, display, outputPrefix, error, environment))
+        return false;
+    if (!xdriver::waitForExit(process)) {
+        xdriver::killProcess(process);
+        error = command[0] + " did not finish";
+        return false;
+    }
+    if (process.status != 0) {
+        error = command[0] + " " + xdriver::describeStatus(process.status) + ": " +
+                xdriver::readFile(process.stderrPath);
+        return false;
+    }
+    return true;
 }
 
 std::vector<pid_t> sessionMembers(pid_t session) {

@@ -27,6 +27,14 @@ bool onPath(const std::string& program);
 std::string missingProgram(const std::string& desktop,
                            const std::vector<std::pair<std::string, std::string>>& programs);
 
+// Runs the command on the X display, its output going to outputPrefix +
+// ".stdout" and ".stderr", with the entries of environment ("NAME=value")
+// replacing the caller's, and waits for it to end with status 0. False, with
+// what it said, otherwise.
+bool runToEnd(const std::vector<std::string>& command, const std::string& display,
+              const std::string& outputPrefix, const std::vector<std::string>& environment,
+              std::string& error);
+
 // The processes of a session, by the session's id (its leader's PID).
 std::vector<pid_t> sessionMembers(pid_t session);
 
