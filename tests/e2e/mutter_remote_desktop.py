@@ -17,7 +17,10 @@ with DBUS_SESSION_BUS_ADDRESS set to mutter's session bus.
 import sys
 import time
 
-from gi.repository import Gio, GLib
+try:
+    from gi.repository import Gio, GLib
+except ImportError as missing:
+    sys.exit(f"mutter_remote_desktop: {missing}; install the Debian package python3-gi")
 
 SERVICE = "org.gnome.Mutter.RemoteDesktop"
 # mutter owns its name a little after it starts.
