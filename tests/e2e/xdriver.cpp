@@ -335,6 +335,16 @@ std::vector<Window> childWindows(Display* display, Window window) {
     return windows;
 }
 
+// The window's children, their children and so on, the nearest first.
+std::vector<Window> descendants(Display* display, Window window) {
+    std::vector<Window> found = childWindows(display, window);
+    for (std::size_t next = 0; next < found.size(); ++next) {
+        const std::vector<Window> children = childWindows(display, found[next]);
+        found.insert(found.end(), children.begin(), children.end());
+    }
+    return found;
+}
+
 std::vector<Window> topLevelWindows(Display* display) {
     return childWindows(display, DefaultRootWindow(display));
 }
@@ -358,16 +368,12 @@ std::string describeWindows(Display* display) {
             << where.x << "+" << where.y
             << (isViewable(display, window) ? " viewable" : " unmapped") << "\n";
     };
-    // A frame may hold the client in a window of its own (KWin's wrapper).
-    std::function<void(Window)> describeTitled = [&](Window window) {
-        for (const Window child : childWindows(display, window)) {
-            if (!windowTitle(display, child).empty()) describe(child, "  ");
-            describeTitled(child);
-        }
-    };
     for (const Window top : topLevelWindows(display)) {
         describe(top, "");
-        describeTitled(top);
+        // A frame may hold the client in a window of its own (KWin's wrapper).
+        for (const Window descendant : descendants(display, top)) {
+            if (!windowTitle(display, descendant).empty()) describe(descendant, "  ");
+        }
     }
     return out.str();
 }
@@ -744,11 +750,12 @@ void stopWindowManager(WindowManager& manager) {
 
 namespace {
 
-// The viewable window titled title among the window's descendants; 0 when none.
+// The viewable window titled title among the window's descendants, the
+// nearest first; 0 when none.
 Window titledDescendant(Display* display, Window window, const std::string& title) {
-    for (const Window child : childWindows(display, window)) {
-        if (windowTitle(display, child) == title && isViewable(display, child)) return child;
-        if (const Window found = titledDescendant(display, child, title)) return found;
+    for (const Window descendant : descendants(display, window)) {
+        if (windowTitle(display, descendant) == title && isViewable(display, descendant))
+            return descendant;
     }
     return 0;
 }
