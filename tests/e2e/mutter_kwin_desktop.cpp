@@ -95,8 +95,16 @@ class HeadlessCompositor : public Desktop {
         return true;
     }
     bool minimise(Window titled, Window client, std::string& error) override;
-    bool restore(Window /*titled*/, Window client, std::string& /*error*/) override {
+    bool restore(Window /*titled*/, Window client, std::string& error) override {
         xdriver::activateWindow(connection, client);
+        if (!xdriver::waitUntil([&] { return !xdriver::isIconic(connection, client); })) {
+            error = name() + " did not restore the window";
+            return false;
+        }
+        // A person's pointer is on the taskbar then, and enters the window
+        // anew: mutter, restoring a window under a pointer that never left,
+        // at times sends that pointer's buttons elsewhere.
+        send("move 0 0");
         return true;
     }
 
