@@ -20,6 +20,12 @@ TEST_PACKAGES="$TEST_PACKAGES openbox wmctrl"
 # root's programs onto sway's Xwayland, jq to read sway's tree, and
 # libwayland-dev with pkg-config for the small client that gives sway a pointer.
 TEST_PACKAGES="$TEST_PACKAGES sway xwayland wtype x11-xserver-utils jq libwayland-dev pkg-config"
+# GNOME's and KDE's compositors, headless, each on a session bus of its own
+# (dbus-daemon): mutter, with python3-gi for the client of its RemoteDesktop
+# API; KWin, with its Breeze frames, the XML of its fake input protocol, and
+# gdbus (libglib2.0-bin) for its close action and scripts.
+TEST_PACKAGES="$TEST_PACKAGES mutter python3-gi dbus-daemon libglib2.0-bin"
+TEST_PACKAGES="$TEST_PACKAGES kwin-wayland kwin-style-breeze plasma-wayland-protocols"
 # Checking the desktop entry, the manual page and the Debian package, whose
 # dependencies CPack works out with file and dpkg-shlibdeps; lintian and
 # appstream's appstreamcli check the package and its AppStream metadata.

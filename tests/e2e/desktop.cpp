@@ -33,6 +33,13 @@ void Desktop::resize(Window titled, Window client, int width, int height) {
     xdriver::resizeClient(connection, titled, client, width, height);
 }
 
+bool Desktop::focusDesktop(Window /*titled*/, Window client, std::string& /*error*/) {
+    const xdriver::Geometry where = xdriver::windowGeometry(connection, client);
+    movePointer(where.x + where.width + 100, where.y + where.height / 2);
+    clickButton(1);
+    return true;
+}
+
 namespace {
 
 bool unsupported(const Desktop& desktop, const char* what, std::string& error) {
@@ -124,26 +131,17 @@ class Openbox : public BareX {
     }
 
     bool frame(Window /*titled*/, Window client, xdriver::Geometry& outer) override {
-        xdriver::FrameExtents extents;
-        if (!xdriver::frameExtents(connection, client, extents)) return false;
-        const xdriver::Geometry inside = xdriver::windowGeometry(connection, client);
-        outer = xdriver::Geometry{inside.x - extents.left, inside.y - extents.top,
-                                  inside.width + extents.left + extents.right,
-                                  inside.height + extents.top + extents.bottom};
-        return true;
+        return xdriver::frameAround(connection, client, outer);
     }
 
-    // The last button of openbox's title bar: as wide as the bar is tall, at
-    // its right end.
     bool clickCloseButton(Window /*titled*/, Window client, std::string& error) override {
-        xdriver::FrameExtents extents;
-        if (!xdriver::frameExtents(connection, client, extents)) {
+        int x = 0;
+        int y = 0;
+        if (!xdriver::lastTitleButton(connection, client, x, y)) {
             error = "openbox has not framed the window";
             return false;
         }
-        const xdriver::Geometry where = xdriver::windowGeometry(connection, client);
-        movePointer(where.x + where.width + extents.right - extents.top / 2,
-                    where.y - extents.top / 2);
+        movePointer(x, y);
         clickButton(1);
         return true;
     }
@@ -286,21 +284,13 @@ std::unique_ptr<Desktop> makeWindowsUnderWine() {
     return std::make_unique<WindowsUnderWine>();
 }
 
-namespace {
-
 bool testingWindowsBuild() {
     const std::string program = xdriver::programPath();
     return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
 }
 
-}  // namespace
-
 std::unique_ptr<Desktop> makePlainDesktop() {
     return testingWindowsBuild() ? makeWindowsUnderWine() : makeBareX();
-}
-
-std::unique_ptr<Desktop> makeFramingDesktop() {
-    return testingWindowsBuild() ? makeWindowsUnderWine() : makeOpenbox();
 }
 
 }  // namespace e2e

@@ -2,10 +2,10 @@
 //
 // A test says what a person does: point here, click, type "I", click the
 // frame's close button. The desktop decides how that reaches the program:
-// XTest on a bare Xvfb or under openbox, sway's seat and a virtual keyboard on
-// Wayland, Windows' own frame when the program is the Windows build under
-// Wine. Windows, menus and pixels are always read from the X display that the
-// program runs on (an Xvfb, or the compositor's Xwayland), through display().
+// XTest on a bare Xvfb or under openbox, sway's seat and a virtual keyboard,
+// mutter's remote desktop or KWin's fake input on Wayland, Windows' own frame when the program is
+// the Windows build under Wine. Windows, menus and pixels are always read from the X display that
+// the program runs on (an Xvfb, or the compositor's Xwayland), through display().
 //
 // Start reading at Desktop; the makers at the end give each kind.
 #pragma once
@@ -26,7 +26,7 @@ class Desktop {
     Desktop& operator=(const Desktop&) = delete;
     virtual ~Desktop() = default;
 
-    // "Xvfb", "openbox", "sway", "Wine": for messages.
+    // "Xvfb", "openbox", "sway", "mutter", "KWin", "Wine": for messages.
     virtual std::string name() const = 0;
 
     // Brings the desktop up, with its logs next to outputPrefix, and opens
@@ -69,13 +69,19 @@ class Desktop {
     // on the screen. False when it draws none, or not yet.
     virtual bool frame(Window titled, Window client, xdriver::Geometry& outer);
 
+    // Takes the keyboard focus away from the window, as a person does with a
+    // click on the desktop beside it. False, with the reason in error, when
+    // it could not be done.
+    virtual bool focusDesktop(Window titled, Window client, std::string& error);
+
     // The ways a person closes, maximises, minimises and restores a window
     // here. Each returns false, with the reason in error, when this desktop
     // has no such way or it could not be done; true once the request is made
     // (the program's reaction is for the test to wait for).
     virtual bool clickCloseButton(Window titled, Window client, std::string& error);
     virtual bool pressCloseKeys(Window titled, Window client, std::string& error);  // Alt+F4
-    // The desktop itself closes the window: wmctrl -c, or swaymsg kill.
+    // The desktop itself closes the window: wmctrl -c, swaymsg kill, KWin's
+    // close action.
     virtual bool closeFromDesktop(Window titled, Window client, std::string& error);
     virtual bool maximise(Window titled, Window client, std::string& error);
     virtual bool minimise(Window titled, Window client, std::string& error);
@@ -107,13 +113,18 @@ std::unique_ptr<Desktop> makeWindowsUnderWine();
 // without, sway tiles it to the whole output.
 std::unique_ptr<Desktop> makeSway(bool floating);
 
-// The desktop that the tests of a plain session use: bare Xvfb, or, when the
-// program under test is a Windows build (GLSKETCH_E2E_PROGRAM names an .exe),
-// Windows under Wine.
-std::unique_ptr<Desktop> makePlainDesktop();
+// mutter (GNOME) and KWin (KDE Plasma), headless, with Xwayland: each frames
+// the window, and the pointer and keys arrive through the compositor as a
+// person's do (mutter's RemoteDesktop D-Bus API, KWin's fake input protocol).
+std::unique_ptr<Desktop> makeMutter();
+std::unique_ptr<Desktop> makeKWin();
 
-// A desktop that frames the window as a person's does: openbox, or, for the
-// Windows build, the Windows frame that Wine draws.
-std::unique_ptr<Desktop> makeFramingDesktop();
+// Whether the program under test is a Windows build (GLSKETCH_E2E_PROGRAM
+// names an .exe), which runs under Wine.
+bool testingWindowsBuild();
+
+// The desktop that the tests of a plain session use: bare Xvfb, or, for a
+// Windows build, Windows under Wine.
+std::unique_ptr<Desktop> makePlainDesktop();
 
 }  // namespace e2e

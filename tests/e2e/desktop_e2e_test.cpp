@@ -1,16 +1,38 @@
-// On a desktop that frames the window, as a person's does: openbox for the
-// Linux build, and for the Windows build the Windows frame that Wine draws
-// (makeFramingDesktop). The window is framed, activated, maximised, minimised
+// On the desktops that frame the window, as a person's do: openbox on X11,
+// GNOME's mutter and KDE's KWin on Wayland, and for the Windows build the
+// Windows frame that Wine draws. Each test runs on each of them (the table
+// framingDesktops). The window is framed, activated, maximised, minimised
 // and restored, and closed the ways a person closes it. Every position here
 // is relative to the client window inside the frame.
 #include "session.h"
 
+#include <tuple>
+
 namespace e2e {
 namespace {
 
-class DesktopSession : public Session {
+struct FramingDesktop {
+    const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
+    std::unique_ptr<Desktop> (*make)();
+};
+
+// The Windows build is proven in the frame that Wine draws; Wine on a
+// Wayland desktop is not one that the tests prove.
+std::vector<FramingDesktop> framingDesktops() {
+    if (testingWindowsBuild()) return {{"Wine", makeWindowsUnderWine}};
+    return {{"openbox", makeOpenbox}, {"mutter", makeMutter}, {"KWin", makeKWin}};
+}
+
+// Names a case in test listings instead of dumping its bytes.
+void PrintTo(const FramingDesktop& desktop, std::ostream* out) {
+    *out << desktop.name;
+}
+
+class FramedSession : public Session {
   protected:
-    std::unique_ptr<Desktop> makeDesktop() override { return makeFramingDesktop(); }
+    virtual const FramingDesktop& framingDesktop() const = 0;
+    std::unique_ptr<Desktop> makeDesktop() override { return framingDesktop().make(); }
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(Session::SetUp());
@@ -21,7 +43,12 @@ class DesktopSession : public Session {
     xdriver::Geometry frame;  // on the screen, around the client
 };
 
-TEST_F(DesktopSession, TheWindowHasItsTitleAndA640x480ClientInsideTheFrame) {
+class DesktopSession : public FramedSession, public ::testing::WithParamInterface<FramingDesktop> {
+  protected:
+    const FramingDesktop& framingDesktop() const override { return GetParam(); }
+};
+
+TEST_P(DesktopSession, TheWindowHasItsTitleAndA640x480ClientInsideTheFrame) {
     EXPECT_EQ(xdriver::windowTitle(display, titled), WINDOW_TITLE);
     const xdriver::Geometry where = geometry();
     EXPECT_EQ(where.width, WINDOW_WIDTH);
@@ -34,20 +61,19 @@ TEST_F(DesktopSession, TheWindowHasItsTitleAndA640x480ClientInsideTheFrame) {
     ASSERT_NO_FATAL_FAILURE(expectPicture({}, "a new window"));
 }
 
-TEST_F(DesktopSession, ClicksLandUnderThePointer) {
+TEST_P(DesktopSession, ClicksLandUnderThePointer) {
     ASSERT_NO_FATAL_FAILURE(expectClicksLandUnderThePointer());
 }
 
-// openbox's focus: a window manager's activation, through the EWMH.
-TEST_F(DesktopSession, TheMenuAndTheKeysWorkOnceTheWindowIsActive) {
+// The window manager's activation, through the EWMH, as a taskbar asks for it.
+TEST_P(DesktopSession, TheMenuAndTheKeysWorkOnceTheWindowIsActive) {
     ASSERT_TRUE(xdriver::waitUntil([&] { return xdriver::activeWindow(display) == window; }))
         << desktop->name() << " did not make the new window the active one";
     // Clicking the desktop beside the window takes the focus away from it.
-    const xdriver::Geometry where = geometry();
-    desktop->movePointer(where.x + where.width + 100, where.y + where.height / 2);
-    desktop->clickButton(1);
+    std::string error;
+    ASSERT_TRUE(desktop->focusDesktop(titled, window, error)) << error;
     ASSERT_TRUE(xdriver::waitUntil([&] { return xdriver::activeWindow(display) != window; }))
-        << "a click on the desktop left the window active";
+        << "going to the desktop left the window active";
 
     xdriver::activateWindow(display, window);
     ASSERT_TRUE(xdriver::waitUntil([&] { return xdriver::activeWindow(display) == window; }))
@@ -60,7 +86,7 @@ TEST_F(DesktopSession, TheMenuAndTheKeysWorkOnceTheWindowIsActive) {
                                           "a blue circle, then six presses of \"i\""));
 }
 
-TEST_F(DesktopSession, MaximisingKeepsThePictureAtTheLowerLeftAndTheNextClickLandsUnderThePointer) {
+TEST_P(DesktopSession, MaximisingKeepsThePictureAtTheLowerLeftAndTheNextClickLandsUnderThePointer) {
     std::vector<Shape> shapes;
     ASSERT_NO_FATAL_FAILURE(placeTopAndBottomShapes(shapes));
     ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "before maximising"));
@@ -81,17 +107,17 @@ TEST_F(DesktopSession, MaximisingKeepsThePictureAtTheLowerLeftAndTheNextClickLan
     ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "a click near the maximised window's corner"));
 }
 
-TEST_F(DesktopSession, MinimisedAndRestoredTheWindowShowsThePictureWholeAgain) {
+TEST_P(DesktopSession, MinimisedAndRestoredTheWindowShowsThePictureWholeAgain) {
     std::vector<Shape> shapes;
     ASSERT_NO_FATAL_FAILURE(placeTopAndBottomShapes(shapes));
     ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "before minimising"));
 
     std::string error;
     ASSERT_TRUE(desktop->minimise(titled, window, error)) << error;
-    // Unmapped, or, as a minimised Windows window, a small bar that leaves
-    // no room for the client.
+    // Unmapped, iconic, or, as a minimised Windows window, a small bar that
+    // leaves no room for the client.
     auto minimised = [&] {
-        return !xdriver::isViewable(display, window) ||
+        return !xdriver::isViewable(display, window) || xdriver::isIconic(display, window) ||
                xdriver::windowGeometry(display, titled).height < WINDOW_HEIGHT;
     };
     ASSERT_TRUE(xdriver::waitUntil(minimised))
@@ -114,10 +140,14 @@ struct Closing {
     bool (Desktop::*close)(Window titled, Window client, std::string& error);
 };
 
-class Close : public DesktopSession, public ::testing::WithParamInterface<Closing> {};
+class Close : public FramedSession,
+              public ::testing::WithParamInterface<std::tuple<FramingDesktop, Closing>> {
+  protected:
+    const FramingDesktop& framingDesktop() const override { return std::get<0>(GetParam()); }
+};
 
 TEST_P(Close, EndsWithStatusZeroAndNothingPrinted) {
-    const Closing& closing = GetParam();
+    const Closing& closing = std::get<1>(GetParam());
     expectEndedBy(closing.name, closing.menuOpen, [&] {
         // Where the keyboard focus follows the pointer, keys go to the window.
         if (!closing.menuOpen) {
@@ -140,10 +170,17 @@ const Closing CLOSINGS[] = {
     {"CloseButtonWhileTheMenuIsOpen", true, &Desktop::clickCloseButton},
 };
 
-INSTANTIATE_TEST_SUITE_P(DesktopSession, Close, ::testing::ValuesIn(CLOSINGS),
-                         [](const ::testing::TestParamInfo<Closing>& info) {
+INSTANTIATE_TEST_SUITE_P(Framed, DesktopSession, ::testing::ValuesIn(framingDesktops()),
+                         [](const ::testing::TestParamInfo<FramingDesktop>& info) {
                              return std::string(info.param.name);
                          });
+
+INSTANTIATE_TEST_SUITE_P(
+    DesktopSession, Close,
+    ::testing::Combine(::testing::ValuesIn(framingDesktops()), ::testing::ValuesIn(CLOSINGS)),
+    [](const ::testing::TestParamInfo<std::tuple<FramingDesktop, Closing>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 }  // namespace
 }  // namespace e2e

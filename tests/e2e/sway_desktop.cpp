@@ -16,6 +16,7 @@
 #include "sway_desktop.h"
 
 #include "compositor_user.h"
+#include "xwayland.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,18 +52,6 @@ int ignoreXError(Display* /*display*/, XErrorEvent* /*event*/) {
     return 0;
 }
 
-bool onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        folder += '/';
-        folder += program;
-        if (access(folder.c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
 // To a socket; if sway has gone, the call fails instead of raising SIGPIPE.
 bool sendAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -84,28 +73,6 @@ bool readAll(int fd, char* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return true;
-}
-
-// The processes of a session, by the session's id (its leader's PID).
-std::vector<pid_t> sessionMembers(pid_t session) {
-    std::vector<pid_t> members;
-    std::error_code failed;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", failed)) {
-        const std::string name = entry.path().filename().string();
-        char* end = nullptr;
-        const long pid = std::strtol(name.c_str(), &end, 10);
-        if (*end == '\0' && pid > 0 && getsid(static_cast<pid_t>(pid)) == session)
-            members.push_back(static_cast<pid_t>(pid));
-    }
-    return members;
-}
-
-// Gone, or a zombie waiting for its parent (init) to reap it.
-bool ended(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
 }
 
 void terminate(xdriver::Process& process) {
@@ -160,11 +127,6 @@ class Sway final : public SwayDesktop {
         EXPECT_TRUE(command(text, error)) << error;
     }
     void pushButton(unsigned button, bool down);
-    // Where X has the pointer, and which buttons it holds down.
-    bool pointer(int& x, int& y, unsigned& buttons) const;
-    // Whether a viewable X window covers the screen point: only there do the
-    // pointer's moves and buttons reach Xwayland.
-    bool overXWindow(int x, int y) const;
     bool ask(std::uint32_t type, const std::string& payload, std::string& answer,
              std::string& error) const;
     // Runs a program, as sway's user or else as the caller, with the session's variables, and
@@ -184,6 +146,8 @@ class Sway final : public SwayDesktop {
     std::string swaySocket;
     xdriver::Process sway;
     xdriver::Process pointerHolder;
+    int pointerX = 0;  // where the pointer was last moved
+    int pointerY = 0;
     int ipc = -1;
 };
 
@@ -229,16 +193,13 @@ std::vector<std::string> Sway::environment() const {
 
 bool Sway::start(const std::string& outputPrefix, std::string& error) {
     prefix = outputPrefix;
-    for (const auto& [program, package] :
-         {std::pair{"sway", "sway"}, std::pair{"Xwayland", "xwayland"}, std::pair{"wtype", "wtype"},
-          std::pair{"xhost", "x11-xserver-utils"}, std::pair{"jq", "jq"},
-          std::pair{"setsid", "util-linux"}}) {
-        if (!onPath(program)) {
-            error = std::string("sway cannot start: ") + program +
-                    " is missing; install the Debian package " + package + " (./test.sh does so)";
-            return false;
-        }
-    }
+    error = missingProgram("sway", {{"sway", "sway"},
+                                    {"Xwayland", "xwayland"},
+                                    {"wtype", "wtype"},
+                                    {"xhost", "x11-xserver-utils"},
+                                    {"jq", "jq"},
+                                    {"setsid", "util-linux"}});
+    if (!error.empty()) return false;
     if (compositorIsAnotherUser() && !onPath("setpriv")) {
         error = "sway cannot start: setpriv is missing; install the Debian package util-linux";
         return false;
@@ -356,20 +317,8 @@ void Sway::stop() {
     if (ipc >= 0) close(ipc);
     ipc = -1;
     disconnect();
-    if (sway.pid > 0) {
-        const pid_t session = sway.pid;
-        terminate(sway);
-        // Xwayland, double-forked by sway, is no child of ours but stays in
-        // sway's session; sway ends it as it goes, or else it is ended here.
-        if (!xdriver::waitUntil([&] {
-                const std::vector<pid_t> left = sessionMembers(session);
-                return std::all_of(left.begin(), left.end(), ended);
-            })) {
-            for (const pid_t pid : sessionMembers(session))
-                kill(pid, SIGKILL);
-        }
-        sway = xdriver::Process{};
-    }
+    // Xwayland, double-forked by sway, stays in sway's session.
+    endSession(sway);
     if (!folder.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
@@ -382,66 +331,18 @@ void Sway::stop() {
 void Sway::movePointer(int x, int y) {
     const std::string move = "seat seat0 cursor set " + std::to_string(x) + " " + std::to_string(y);
     expectCommand(move);
-    if (!overXWindow(x, y)) return;
-    // X maps a window (a menu just opened) before sway shows it, and until
-    // then the pointer there is on whatever sway shows below. A person moves
-    // the mouse again until it is on the menu; so does this.
-    int polls = 0;
-    const bool arrived = xdriver::waitUntil([&] {
-        int atX = 0;
-        int atY = 0;
-        unsigned buttons = 0;
-        if (pointer(atX, atY, buttons) && atX == x && atY == y) return true;
-        if (++polls % 5 == 0) {
-            std::string ignored;
-            command(move, ignored);
-        }
-        return false;
+    pointerX = x;
+    pointerY = y;
+    expectPointerOnX(connection, x, y, [&] {
+        std::string ignored;
+        command(move, ignored);
     });
-    EXPECT_TRUE(arrived) << "the pointer never reached (" << x << ", " << y
-                         << ") on the X display: sway shows no X window there";
 }
 
 void Sway::pushButton(unsigned button, bool down) {
     expectCommand(std::string("seat seat0 cursor ") + (down ? "press" : "release") + " button" +
                   std::to_string(button));
-    int x = 0;
-    int y = 0;
-    unsigned buttons = 0;
-    if (!pointer(x, y, buttons) || !overXWindow(x, y)) return;
-    const unsigned mask = Button1Mask << (button - 1);
-    const bool arrived = xdriver::waitUntil(
-        [&] { return pointer(x, y, buttons) && ((buttons & mask) != 0) == down; });
-    EXPECT_TRUE(arrived) << "X never saw button " << button << (down ? " pressed" : " released");
-}
-
-bool Sway::pointer(int& x, int& y, unsigned& buttons) const {
-    Window root = 0;
-    Window child = 0;
-    int windowX = 0;
-    int windowY = 0;
-    return connection != nullptr &&
-           XQueryPointer(connection, DefaultRootWindow(connection), &root, &child, &x, &y, &windowX,
-                         &windowY, &buttons) == True;
-}
-
-bool Sway::overXWindow(int x, int y) const {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (connection == nullptr || XQueryTree(connection, DefaultRootWindow(connection), &root,
-                                            &parent, &children, &count) == 0)
-        return false;
-    bool over = false;
-    for (unsigned i = 0; i < count && !over; ++i) {
-        if (!xdriver::isViewable(connection, children[i])) continue;
-        const xdriver::Geometry where = xdriver::windowGeometry(connection, children[i]);
-        over =
-            x >= where.x && y >= where.y && x < where.x + where.width && y < where.y + where.height;
-    }
-    if (children != nullptr) XFree(children);
-    return over;
+    expectButtonOnX(connection, pointerX, pointerY, button, down);
 }
 
 bool Sway::ask(std::uint32_t type, const std::string& payload, std::string& answer,
@@ -514,22 +415,8 @@ bool Sway::run(const std::vector<std::string>& program, bool asSwayUser, const s
     std::vector<std::string> words;
     if (asSwayUser) words = asCompositorUser();
     words.insert(words.end(), program.begin(), program.end());
-    xdriver::Process process;
     // Each run's output replaces the last; a failure quotes what it said.
-    const std::string output = prefix + "." + label;
-    if (!xdriver::startCommand(process, words, xDisplay, output, error, environment()))
-        return false;
-    if (!xdriver::waitForExit(process)) {
-        xdriver::killProcess(process);
-        error = program[0] + " did not finish";
-        return false;
-    }
-    if (process.status != 0) {
-        error = program[0] + " " + xdriver::describeStatus(process.status) + ": " +
-                xdriver::readFile(process.stderrPath);
-        return false;
-    }
-    return true;
+    return runToEnd(words, xDisplay, prefix + "." + label, environment(), error);
 }
 
 bool Sway::typeCharacter(char character) {
@@ -544,38 +431,9 @@ bool Sway::typeCharacter(char character) {
     wtype.insert(wtype.end(), {"-s", KEY_PAUSE_MS});
 
     // wtype's keyboard lives only while it runs, and on a loaded machine
-    // Xwayland sometimes sees it go before its key: then no key event
-    // reaches the window with the focus at all. This connection watches that
-    // window's key events too (other clients' selections of them do not
-    // exclude each other), and types again only when none came.
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(connection, &focus, &revert);
-    const bool watched = focus != None && focus != PointerRoot;
-    if (watched) {
-        XSelectInput(connection, focus, KeyPressMask | KeyReleaseMask);
-        XSync(connection, False);
-        XEvent event;
-        while (XCheckWindowEvent(connection, focus, KeyPressMask | KeyReleaseMask, &event) ==
-               True) {
-        }
-    }
-    constexpr int ATTEMPTS = 3;
-    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-        std::string error;
-        if (!run(wtype, false, "wtype", error)) {
-            ADD_FAILURE() << error;
-            return true;
-        }
-        if (!watched) return true;
-        XEvent event;
-        if (xdriver::waitUntil([&] {
-                return XCheckTypedWindowEvent(connection, focus, KeyRelease, &event) == True;
-            }))
-            return true;
-    }
-    ADD_FAILURE() << "the key for '" << character << "' never reached the window with the focus, "
-                  << ATTEMPTS << " times typed with wtype";
+    // Xwayland sometimes sees it go before its key.
+    typeSeenOnX(connection, std::string("'") + character + "'",
+                [&](std::string& error) { return run(wtype, false, "wtype", error); });
     return true;
 }
 

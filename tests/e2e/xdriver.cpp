@@ -335,6 +335,16 @@ std::vector<Window> childWindows(Display* display, Window window) {
     return windows;
 }
 
+// The window's children, their children and so on, the nearest first.
+std::vector<Window> descendants(Display* display, Window window) {
+    std::vector<Window> found = childWindows(display, window);
+    for (std::size_t next = 0; next < found.size(); ++next) {
+        const std::vector<Window> children = childWindows(display, found[next]);
+        found.insert(found.end(), children.begin(), children.end());
+    }
+    return found;
+}
+
 std::vector<Window> topLevelWindows(Display* display) {
     return childWindows(display, DefaultRootWindow(display));
 }
@@ -360,8 +370,9 @@ std::string describeWindows(Display* display) {
     };
     for (const Window top : topLevelWindows(display)) {
         describe(top, "");
-        for (const Window child : childWindows(display, top)) {
-            if (!windowTitle(display, child).empty()) describe(child, "  ");
+        // A frame may hold the client in a window of its own (KWin's wrapper).
+        for (const Window descendant : descendants(display, top)) {
+            if (!windowTitle(display, descendant).empty()) describe(descendant, "  ");
         }
     }
     return out.str();
@@ -737,16 +748,23 @@ void stopWindowManager(WindowManager& manager) {
     }
 }
 
-Window findClientWindowByTitle(Display* display, const std::string& title) {
-    if (const Window window = findWindowByTitle(display, title)) return window;
-    for (const Window frame : topLevelWindows(display)) {
-        const std::vector<Window> children = childWindows(display, frame);
-        const auto found = std::find_if(children.begin(), children.end(), [&](Window window) {
-            return windowTitle(display, window) == title && isViewable(display, window);
-        });
-        if (found != children.end()) return *found;
+namespace {
+
+// The viewable window titled title among the window's descendants, the
+// nearest first; 0 when none.
+Window titledDescendant(Display* display, Window window, const std::string& title) {
+    for (const Window descendant : descendants(display, window)) {
+        if (windowTitle(display, descendant) == title && isViewable(display, descendant))
+            return descendant;
     }
     return 0;
+}
+
+}  // namespace
+
+Window findClientWindowByTitle(Display* display, const std::string& title) {
+    if (const Window window = findWindowByTitle(display, title)) return window;
+    return titledDescendant(display, DefaultRootWindow(display), title);
 }
 
 bool frameExtents(Display* display, Window window, FrameExtents& extents) {
@@ -778,6 +796,31 @@ void maximizeWindow(Display* display, Window window) {
                          FROM_USER});
 }
 
+bool isIconic(Display* display, Window client) {
+    const std::vector<long> state =
+        longProperty(display, client, "WM_STATE", atom(display, "WM_STATE"), 1);
+    return !state.empty() && state[0] == IconicState;
+}
+
+bool frameAround(Display* display, Window client, Geometry& outer) {
+    FrameExtents extents;
+    if (!frameExtents(display, client, extents)) return false;
+    const Geometry inside = windowGeometry(display, client);
+    outer = Geometry{inside.x - extents.left, inside.y - extents.top,
+                     inside.width + extents.left + extents.right,
+                     inside.height + extents.top + extents.bottom};
+    return true;
+}
+
+bool lastTitleButton(Display* display, Window client, int& x, int& y) {
+    FrameExtents extents;
+    if (!frameExtents(display, client, extents)) return false;
+    const Geometry where = windowGeometry(display, client);
+    x = where.x + where.width + extents.right - extents.top / 2;
+    y = where.y - extents.top / 2;
+    return true;
+}
+
 bool pressKeyCombination(Display* display, const std::vector<KeySym>& keys) {
     std::vector<KeyCode> codes;
     for (const KeySym key : keys) {
@@ -807,24 +850,24 @@ void queueResize(Display* display, Window window, int width, int height) {
     XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
-int queueCharacter(Display* display, char character) {
+std::vector<KeyCode> keysForCharacter(Display* display, char character) {
     // For printable ASCII, the keysym's value is the character's code.
     const KeySym keysym = static_cast<unsigned char>(character);
     const KeyCode key = XKeysymToKeycode(display, keysym);
-    if (key == 0) return 0;
-    bool shifted;
-    if (XkbKeycodeToKeysym(display, key, 0, 0) == keysym)
-        shifted = false;
-    else if (XkbKeycodeToKeysym(display, key, 0, 1) == keysym)
-        shifted = true;
-    else
-        return 0;
-    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
-    if (shifted) XTestFakeKeyEvent(display, shift, True, CurrentTime);
-    XTestFakeKeyEvent(display, key, True, CurrentTime);
-    XTestFakeKeyEvent(display, key, False, CurrentTime);
-    if (shifted) XTestFakeKeyEvent(display, shift, False, CurrentTime);
-    return shifted ? 4 : 2;
+    if (key == 0) return {};
+    if (XkbKeycodeToKeysym(display, key, 0, 0) == keysym) return {key};
+    if (XkbKeycodeToKeysym(display, key, 0, 1) == keysym)
+        return {XKeysymToKeycode(display, XK_Shift_L), key};
+    return {};
+}
+
+int queueCharacter(Display* display, char character) {
+    const std::vector<KeyCode> keys = keysForCharacter(display, character);
+    for (const KeyCode key : keys)
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        XTestFakeKeyEvent(display, *key, False, CurrentTime);
+    return 2 * static_cast<int>(keys.size());
 }
 
 void finishBurst(Display* display) {

@@ -156,7 +156,7 @@ Geometry windowGeometry(Display* display, Window window);
 // The viewable top-level window whose title is exactly title; 0 when none.
 Window findWindowByTitle(Display* display, const std::string& title);
 
-// Every top-level window, and each one's children that have a title: id,
+// Every top-level window, and each one's descendants that have a title: id,
 // title, place, size and whether it is viewable; for a failure's message.
 std::string describeWindows(Display* display);
 
@@ -281,7 +281,7 @@ bool startWindowManager(WindowManager& manager, Display* display, const XServer&
 void stopWindowManager(WindowManager& manager);
 
 // Like findWindowByTitle, but also finds a window that a window manager has
-// reparented into its frame (a child of a top-level window).
+// reparented into its frame (a child of a top-level window, or deeper).
 Window findClientWindowByTitle(Display* display, const std::string& title);
 
 // The frame's border widths around the client (_NET_FRAME_EXTENTS); false
@@ -302,6 +302,23 @@ void activateWindow(Display* display, Window window);
 
 // Asks the window manager to maximise the window both ways.
 void maximizeWindow(Display* display, Window window);
+
+// Whether the window manager has made the client iconic (its WM_STATE), as
+// when minimised.
+bool isIconic(Display* display, Window client);
+
+// The frame that the window manager draws around the client, on the screen,
+// from its _NET_FRAME_EXTENTS; false while it has set none.
+bool frameAround(Display* display, Window client, Geometry& outer);
+
+// The middle of the last button of the title bar above the client, where
+// openbox, mutter and KWin put the close button: as wide as the bar is tall,
+// at its right end. False while the window manager has set no frame extents.
+bool lastTitleButton(Display* display, Window client, int& x, int& y);
+
+// The keys that type the character, to press in that order and release in
+// reverse: Shift first where the layout needs it. Empty when no key types it.
+std::vector<KeyCode> keysForCharacter(Display* display, char character);
 
 // Presses the keys in order and releases them in reverse, to the focused
 // window: {XK_Alt_L, XK_F4} is Alt+F4. False if a key is not on the keyboard.
