@@ -753,11 +753,11 @@ namespace {
 // The viewable window titled title among the window's descendants, the
 // nearest first; 0 when none.
 Window titledDescendant(Display* display, Window window, const std::string& title) {
-    for (const Window descendant : descendants(display, window)) {
-        if (windowTitle(display, descendant) == title && isViewable(display, descendant))
-            return descendant;
-    }
-    return 0;
+    const std::vector<Window> all = descendants(display, window);
+    const auto found = std::find_if(all.begin(), all.end(), [&](Window descendant) {
+        return windowTitle(display, descendant) == title && isViewable(display, descendant);
+    });
+    return found != all.end() ? *found : 0;
 }
 
 }  // namespace
