@@ -15,7 +15,8 @@
 // element glut-keyboard-pointer, never into the picture; Enter or Space is a
 // left click there; Shift+F10 or the ContextMenu key opens the menu there.
 // Keys for an open menu go to it (glut_menus.js), and no key the page takes
-// reaches the program. Every other key still does.
+// reaches the program, nor does Tab, which moves the focus on the page.
+// Every other key still does.
 //
 // Like glut_menus.js, the listeners here are registered when the script
 // loads, before glutInit registers GLUT's own on the same window and phase.
@@ -191,9 +192,10 @@ var LibraryGlutInput = {
 
     onMouseMove: function(event) {
       if (event.target !== Module['canvas']) return;
-      var box = Module['canvas'].getBoundingClientRect();
+      var canvas = Module['canvas'];
+      var box = canvas.getBoundingClientRect();
       GlutInput.pointer = {x: Math.floor(event.clientX - box.left),
-                           fromBottom: Math.floor(box.bottom - event.clientY)};
+                           fromBottom: canvas.height - 1 - Math.floor(event.clientY - box.top)};
       GlutInput.showPointer();
     },
 
@@ -206,6 +208,8 @@ var LibraryGlutInput = {
         return;
       }
       var key = event.key;
+      // GLUT would take Tab for the program, and so keep the keyboard on the page.
+      if (key == 'Tab') event.stopImmediatePropagation();
       var step = GlutInput.STEPS[key];
       var menuKey = key == 'ContextMenu' || (key == 'F10' && event.shiftKey);
       var clickKey = key == 'Enter' || key == ' ';
