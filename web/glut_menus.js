@@ -181,7 +181,9 @@ var LibraryGlutMenus = {
           if (entry.submenu) GlutMenus.openSubmenu(item, false);
         });
       });
-      document.body.appendChild(element);
+      // After the window and the menus open, inside the page's main part,
+      // where assistive technology looks for it.
+      (GlutMenus.open.elements[level - 1] || Module['canvas'].parentElement).after(element);
       GlutMenus.open.elements.push(element);
       var width = element.offsetWidth, height = element.offsetHeight;
       var screen = document.documentElement;
