@@ -117,6 +117,22 @@ for (const name of Object.keys(BROWSERS)) {
       assert.deepEqual(await calls(session), clickCalls([200, 150]));
     });
 
+    test('a resize keeps the keyboard pointer inside the window, as far from the lower-left corner as it fits', async () => {
+      await open();
+      await press(session, 'Tab');
+      for (let i = 0; i < 40; i++) await session.page.keyboard.press('ArrowRight');
+      await session.page.keyboard.down('Shift');
+      for (let i = 0; i < 40; i++) await session.page.keyboard.press('ArrowRight');
+      await session.page.keyboard.up('Shift');
+      await press(session, 'Enter');  // (639, 240): 239 above the lower edge
+      await session.page.setViewport({ width: 500, height: 400, deviceScaleFactor: 1 });
+      await session.page.waitForFunction(() => document.getElementById('canvas').width < 640, { timeout: 20000 });
+      await nextFrames(session);
+      const { width, height } = await canvasBox(session);
+      await press(session, 'Enter');
+      assert.deepEqual(await calls(session), clickCalls([639, 240], [width - 1, height - 1 - 239]));
+    });
+
     test('where the mouse last was, the keyboard pointer starts', async () => {
       await open();
       const box = await canvasBox(session);

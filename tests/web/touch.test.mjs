@@ -181,6 +181,26 @@ for (const name of Object.keys(BROWSERS)) {
       await expectPicture(moved, 'a tap after turning');
     });
 
+    test('a long press or a tap across a resize places nothing and opens no menu', async () => {
+      await open();
+      const finger = await touchDown(session, 100, 100);
+      await session.page.setViewport(TURNED);
+      await session.page.waitForFunction(() => document.getElementById('canvas').width > 390, { timeout: 20000 });
+      await new Promise((resolve) => setTimeout(resolve, 900));  // longer than a long press
+      assert.deepEqual(await openMenus(session), [], 'a long press across a resize opened the menu');
+      await finger.end();
+      const quick = await touchDown(session, 200, 100);
+      await session.page.setViewport(PORTRAIT);
+      await session.page.waitForFunction(() => document.getElementById('canvas').width < 390, { timeout: 20000 });
+      await quick.end();
+      await nextFrames(session);
+      assert.deepEqual(await calls(session), [], 'a touch across a resize reached the program');
+      assert.equal(countLit(await grab(session)), 0);
+      // Touch works again after that.
+      await tap(session, 100, 100);
+      assert.deepEqual(await calls(session), clickCalls([100, 100]));
+    });
+
     test('the menu opens wholly on the screen, near its edges too', async () => {
       await open();
       const { width, height } = await canvasBox(session);
