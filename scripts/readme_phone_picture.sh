@@ -7,11 +7,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages $WEB_TEST_PACKAGES
-command -v npm >/dev/null || need_packages npm
-build_tree web >&2
-rm -rf build-web/page
-cmake --install build-web --prefix build-web/page >/dev/null
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error >&2)
+prepare_web_tests
 GLSKETCH_WRITE_README_PICTURE=1 node --test tests/web/readme-picture.test.mjs
 echo "wrote docs/glsketch-phone.png" >&2

@@ -3,13 +3,13 @@
 // move and Enter or Space clicks with, and the menu as WAI-ARIA's menu
 // pattern has it. (puppeteer's keyboard in Firefox has no ContextMenu key:
 // there Shift+F10 stands for both.)
-import { afterEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { BROWSERS, OUTPUT_FOLDER, browserForTests } from './browsers.mjs';
+import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
 import {
-  COLOURS, COLOUR_ENTRIES, HEIGHT, MAIN_ENTRIES, WIDTH, at, canvasBox, choose, closeSession, focused, grab,
-  lineAngle, mouseCalls, nextFrames, openMenus, openPage, pictureProblems, press, samePixels, save, type,
+  COLOURS, COLOUR_ENTRIES, HEIGHT, MAIN_ENTRIES, WIDTH, at, canvasBox, choose, focused, grab,
+  lineAngle, mouseCalls, nextFrames, openMenus, pictureProblems, press, samePixels, save, type,
 } from './session.mjs';
 
 const calls = async (session) => (await mouseCalls(session)).map(({ button, state, x, y }) => [button, state, x, y]);
@@ -19,20 +19,13 @@ for (const name of Object.keys(BROWSERS)) {
   describe(`${name} by keyboard`, () => {
     const browser = browserForTests(name);
     const menuKeys = name === 'chromium' ? [['ContextMenu'], ['F10', ['Shift']]] : [['F10', ['Shift']]];
+    const tab = tabPerTest(browser);
     let session = null;
 
     async function open() {
-      session = await openPage(browser.browser, browser.url);
+      session = await tab.open();
       return session;
     }
-
-    afterEach(async () => {
-      if (session === null) return;
-      const { console: messages, foreign } = await closeSession(session);
-      session = null;
-      assert.deepEqual(messages, [], 'glsketch wrote to the console');
-      assert.deepEqual(foreign, [], 'the page asked for something beyond its own files');
-    });
 
     // The picture without the keyboard pointer: the focus moved off the window.
     async function expectPicture(shapes, what) {

@@ -407,14 +407,9 @@ export async function longPress(session, x, y) {
   await nextFrames(session);
 }
 
-// The box of a menu's entry, level 0 the menu, 1 its submenu.
-export async function entryBox(session, level, label) {
-  return (await menuEntry(session, level, label)).boundingBox();
-}
-
-// Taps a menu's entry in its middle.
+// Taps a menu's entry in its middle; level 0 is the menu, 1 its submenu.
 export async function tapEntry(session, level, label) {
-  const box = await entryBox(session, level, label);
+  const box = await (await menuEntry(session, level, label)).boundingBox();
   await session.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
   await nextFrames(session);
 }

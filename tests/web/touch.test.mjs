@@ -3,14 +3,14 @@
 // 3), Firefox with touch sent through WebDriver BiDi's pointer actions and
 // its viewport as narrow. Each test checks what reached the program's mouse
 // callback and the picture the browser shows.
-import { afterEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { BROWSERS, OUTPUT_FOLDER, browserForTests } from './browsers.mjs';
+import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
 import {
-  BLACK, COLOURS, COLOUR_ENTRIES, MAIN_ENTRIES, canvasBox, chooseByTouch, closeSession, countLit,
-  entryBox, fromPng, grab, lineAngle, longPress, lowerLeft, menuBoxes, mouseCalls, nextFrames,
-  openMenus, openPage, phone, pictureProblems, samePixels, save, tap, tapEntry, touchDown,
+  BLACK, COLOURS, COLOUR_ENTRIES, MAIN_ENTRIES, canvasBox, chooseByTouch, countLit,
+  fromPng, grab, lineAngle, longPress, lowerLeft, menuBoxes, mouseCalls, nextFrames,
+  openMenus, phone, pictureProblems, samePixels, save, tap, tapEntry, touchDown,
 } from './session.mjs';
 
 const PORTRAIT = phone(390, 844);
@@ -22,20 +22,13 @@ const clickCalls = (...points) => points.flatMap(([x, y]) => [[0, 0, x, y], [0, 
 for (const name of Object.keys(BROWSERS)) {
   describe(`${name} by touch`, () => {
     const browser = browserForTests(name);
+    const tab = tabPerTest(browser);
     let session = null;
 
     async function open(viewport = PORTRAIT) {
-      session = await openPage(browser.browser, browser.url, viewport);
+      session = await tab.open(viewport);
       return session;
     }
-
-    afterEach(async () => {
-      if (session === null) return;
-      const { console: messages, foreign } = await closeSession(session);
-      session = null;
-      assert.deepEqual(messages, [], 'glsketch wrote to the console');
-      assert.deepEqual(foreign, [], 'the page asked for something beyond its own files');
-    });
 
     async function expectPicture(shapes, what) {
       const picture = await grab(session);
@@ -52,13 +45,19 @@ for (const name of Object.keys(BROWSERS)) {
       shapes.push({ kind: 'Line', colour: COLOURS.Red, angle: lineAngle(shapes.length), x, y: height - y });
     };
 
-    test('a tap is a left click where the finger landed; a drift, a second finger or a cancel place nothing', async () => {
-      await open();
+    // Taps at each window point: the red lines they place.
+    const tapLines = async (points) => {
       const shapes = [];
-      for (const [x, y] of [[60, 60], [300, 400]]) {
+      for (const [x, y] of points) {
         await tap(session, x, y);
         await line(shapes, x, y);
       }
+      return shapes;
+    };
+
+    test('a tap is a left click where the finger landed; a drift, a second finger or a cancel place nothing', async () => {
+      await open();
+      const shapes = await tapLines([[60, 60], [300, 400]]);
       // A finger that drifts a little before it lifts taps where it landed.
       const drifting = await touchDown(session, 150, 200);
       await drifting.move(154, 203);
@@ -158,11 +157,7 @@ for (const name of Object.keys(BROWSERS)) {
 
     test('turning the phone reshapes the window; the shapes keep their distance from the lower-left corner', async () => {
       await open();
-      const shapes = [];
-      for (const [x, y] of [[60, 420], [250, 300]]) {
-        await tap(session, x, y);
-        await line(shapes, x, y);
-      }
+      const shapes = await tapLines([[60, 420], [250, 300]]);
       const upright = await expectPicture(shapes, 'upright');
       await session.page.setViewport(TURNED);
       await session.page.waitForFunction(() => document.getElementById('canvas').width > 390, { timeout: 20000 });
@@ -261,9 +256,7 @@ for (const name of Object.keys(BROWSERS)) {
             { kind: 'Line', colour: COLOURS.Red, angle: lineAngle(0), x: 100, y: box.height - 120 },
             { kind: 'Circle', colour: COLOURS.Red, sides: 40, x: 200, y: box.height - 300 }]);
           assert.deepEqual(problems, [], `at ratio ${ratio}: ${file}`);
-          const { console: messages } = await closeSession(session);
-          session = null;
-          assert.deepEqual(messages, []);
+          await tab.close();
         }
       });
 
