@@ -43,13 +43,12 @@ var LibraryGlutInput = {
       window.addEventListener('keydown', GlutInput.onKey, true);
       window.addEventListener('keyup', GlutInput.onKey, true);
       window.addEventListener('mousemove', GlutInput.onMouseMove, true);
-      if (!canvas || !canvas.parentElement) return;
       GlutInput.mark = document.createElement('div');
       GlutInput.mark.className = 'glut-keyboard-pointer';
       GlutInput.mark.setAttribute('aria-hidden', 'true');
       canvas.after(GlutInput.mark);
       canvas.addEventListener('focus', GlutInput.showPointer);
-      if (window.ResizeObserver) new ResizeObserver(GlutInput.showPointer).observe(canvas);
+      new ResizeObserver(GlutInput.showPointer).observe(canvas);
     },
 
     // The program's left button, pressed and released at a window point.
