@@ -67,12 +67,17 @@ var LibraryGlutInput = {
     // ---- Touch -------------------------------------------------------------
 
     // Touch events on the window or a menu (one that has closed under the
-    // finger too) are theirs: none reaches GLUT's touch handler or turns into
-    // mouse events, a scroll or a zoom.
+    // finger too) are theirs: none reaches GLUT's touch handler. On the window
+    // none turns into mouse events, a scroll or a zoom; a menu taller than
+    // the screen scrolls, and its entries are kept from mouse events by their
+    // pointerdown.
     onTouch: function(event) {
       var target = event.target;
-      if (target !== Module['canvas'] && !GlutMenus.inMenu(target) && target.isConnected) return;
-      if (event.cancelable) event.preventDefault();
+      if (target === Module['canvas']) {
+        if (event.cancelable) event.preventDefault();
+      } else if (!GlutMenus.inMenu(target) && target.isConnected) {
+        return;
+      }
       event.stopImmediatePropagation();
     },
 
@@ -93,14 +98,17 @@ var LibraryGlutInput = {
           break;
         case 'pointercancel':
           delete GlutInput.fingers[event.pointerId];
-          if (mine) GlutInput.spoil();
+          if (mine) GlutInput.forget();
           break;
       }
     },
 
     onFingerDown: function(event) {
       // The first finger of a touch starts afresh, whatever was missed before.
-      if (event.isPrimary) GlutInput.fingers = {};
+      if (event.isPrimary) {
+        GlutInput.fingers = {};
+        GlutInput.forget();
+      }
       GlutInput.fingers[event.pointerId] = true;
       var canvas = Module['canvas'];
       var onMenu = GlutMenus.open !== null;
@@ -143,8 +151,7 @@ var LibraryGlutInput = {
     onFingerUp: function(event) {
       var touch = GlutInput.touch;
       var spoiled = touch.spoiled;
-      GlutInput.spoil();  // its long press, if still to come
-      GlutInput.touch = null;
+      GlutInput.forget();
       if (spoiled) return;
       if (touch.item !== null) {
         // A tap on a menu's entry, lifted on the same entry.
@@ -155,12 +162,19 @@ var LibraryGlutInput = {
       }
     },
 
+    // The finger watched is no tap, nor a long press to come.
     spoil: function() {
       var touch = GlutInput.touch;
       if (touch === null) return;
       touch.spoiled = true;
       if (touch.timer !== null) clearTimeout(touch.timer);
       touch.timer = null;
+    },
+
+    // No finger is watched any more.
+    forget: function() {
+      GlutInput.spoil();
+      GlutInput.touch = null;
     },
 
     // ---- The keyboard pointer ---------------------------------------------

@@ -85,6 +85,10 @@ for (const name of Object.keys(BROWSERS)) {
       assert.deepEqual(await calls(session), clickCalls([60, 60], [300, 400], [150, 200]),
         'a drifting finger, two fingers or a cancelled touch reached the program');
       await expectPicture(shapes, 'taps where the fingers landed');
+      // After all that, a tap is a tap again.
+      await tap(session, 250, 150);
+      assert.deepEqual(await calls(session), clickCalls([60, 60], [300, 400], [150, 200], [250, 150]),
+        'a tap after a drifting finger, two fingers or a cancelled touch did not reach the program');
     });
 
     test('a long press opens the menu at the finger; taps choose, "Color" opens its submenu, a tap outside closes', async () => {
@@ -258,6 +262,23 @@ for (const name of Object.keys(BROWSERS)) {
           assert.deepEqual(problems, [], `at ratio ${ratio}: ${file}`);
           await tab.close();
         }
+      });
+
+      test('on a low screen the menu scrolls by touch, and its last entry is reached', async () => {
+        await open(phone(568, 300));
+        await longPress(session, 10, 10);
+        const [menu] = await menuBoxes(session);
+        const quit = menu.entries.at(-1);
+        assert.ok(menu.bottom <= 300 && quit.bottom > menu.bottom, `the menu fits without scrolling: ${JSON.stringify(menu)}`);
+        const [x, y] = [menu.left + 20, menu.bottom - 30];  // on the page
+        const finger = await session.page.touchscreen.touchStart(x, y);
+        for (let step = 1; step <= 6; step++) await finger.move(x, y - 25 * step);
+        await finger.end();
+        await nextFrames(session);
+        assert.deepEqual(await openMenus(session), [MAIN_ENTRIES], 'scrolling the menu chose from it or closed it');
+        await tapEntry(session, 0, 'Quit');
+        await session.page.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 20000 });
+        assert.deepEqual(await calls(session), []);
       });
 
       test('touches on the window never scroll the page; elsewhere they do', async () => {
