@@ -102,3 +102,19 @@ build_tree() {
     configure_tree "$@"
     cmake --build --preset "$1" -j "$(nproc)"
 }
+
+# Builds the page (preset "web") and installs its files in build-web/page/.
+build_web_page() {
+    build_tree web >&2
+    rm -rf build-web/page
+    cmake --install build-web --prefix build-web/page >/dev/null
+}
+
+# What the browser tests (tests/web/) need: their packages, the page built and
+# installed, and the npm packages at the versions of their lockfile.
+prepare_web_tests() {
+    need_packages $WEB_TEST_PACKAGES
+    command -v npm >/dev/null || need_packages npm
+    build_web_page
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >&2)
+}

@@ -11,8 +11,6 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 need_packages $WEB_PACKAGES
 port=${1:-8000}
-build_tree web >&2
-rm -rf build-web/page
-cmake --install build-web --prefix build-web/page >/dev/null
+build_web_page
 echo "glsketch: open http://127.0.0.1:$port/ in a browser (Ctrl+C ends the server)" >&2
 exec python3 -m http.server --bind 127.0.0.1 --directory build-web/page "$port"

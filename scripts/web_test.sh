@@ -10,15 +10,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages $WEB_TEST_PACKAGES
-command -v npm >/dev/null || need_packages npm
-
-build_tree web >&2
-rm -rf build-web/page
-cmake --install build-web --prefix build-web/page >/dev/null
+prepare_web_tests
 configure_tree test
 cmake --build --preset test --target glsketch glsketch_scene_player -j "$(nproc)" >&2
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error >&2)
 # One browser at a time: two on two cores would each take as long as both.
 GLSKETCH_SCENE_PLAYER=$PWD/build/tests/e2e/glsketch_scene_player \
     node --test --test-concurrency=1 tests/web/

@@ -2,12 +2,15 @@
 // submenus on a mouse button, the window's title, and the end of the program;
 // and fixes to what it has: keys typed with Caps Lock, a window that a person
 // resizes, and releases of presses made outside the window. Linked into the
-// program with --js-library.
+// program with --js-library; glut_input.js adds touch and the keyboard.
 //
 // The "window" is the page's canvas; its parent element is the window's
-// frame, which the page lets a person resize. The menus are elements of the
-// page, styled by its stylesheet through the classes glut-menu,
-// glut-menu-entry and glut-submenu-entry.
+// frame, which the page lets a person resize and whose stylesheet keeps it
+// within the screen's room, as a window manager sizes a window. The menus are
+// elements of the page, styled by its stylesheet through the classes
+// glut-menu, glut-menu-entry, glut-submenu-entry and glut-menu-separator. They
+// follow WAI-ARIA's menu pattern: an entry with an empty label, which GLUT
+// programs use to set entries apart, is a separator that chooses nothing.
 //
 // A press that opens a menu or chooses from it is the menu's: it is stopped
 // before emscripten's GLUT sees it, so it never reaches the program's mouse
@@ -20,7 +23,8 @@ var LibraryGlutMenus = {
     menus: [],           // by identifier - 1: {callback, entries: [{label, value, submenu}]}
     currentMenu: 0,      // the identifier that glutAddMenuEntry adds to; 0 for none
     attached: {},        // mouse button -> menu identifier
-    open: null,          // the open menu: {elements, press: {button, x, y, moved}}
+    open: null,          // the open menu: {elements (by level), press: {button, x, y, moved},
+                         //   returnFocus: what had the focus before}
     swallowRelease: {},  // buttons whose release belongs to a menu
     pressedInWindow: {}, // buttons last pressed on the canvas
     ended: false,
@@ -33,6 +37,7 @@ var LibraryGlutMenus = {
       window.addEventListener('mousemove', GlutMenus.onMove, capture);
       window.addEventListener('contextmenu', GlutMenus.onContextMenu, capture);
       window.addEventListener('blur', GlutMenus.close);
+      document.addEventListener('focusout', GlutMenus.onFocusOut);
       // GLUT reads the old keyCode, and so takes Caps Lock's "I" for "i": the
       // character the browser reports typed is the one to give the program.
       var getASCIIKey = GLUT.getASCIIKey;
@@ -54,6 +59,14 @@ var LibraryGlutMenus = {
       if (Module['canvas'] && Module['canvas'].parentElement && window.ResizeObserver) {
         GlutMenus.frameObserver = new ResizeObserver(GlutMenus.onFrameResized);
         GlutMenus.frameObserver.observe(Module['canvas'].parentElement);
+        // The size the program asks for (glutInitWindowSize) is the frame's;
+        // the stylesheet may leave less, and the frame's observer then
+        // reshapes the window.
+        Browser.resizeListeners.push(function(width, height) {
+          var style = Module['canvas'].parentElement.style;
+          style.width = width + 'px';
+          style.height = height + 'px';
+        });
       }
     },
 
@@ -107,7 +120,7 @@ var LibraryGlutMenus = {
           return;
         }
         var entry = event.target.closest('.glut-menu-entry');
-        if (entry !== null && entry.glutValue !== undefined) GlutMenus.choose(entry);
+        if (entry !== null) GlutMenus.activate(entry, false);
         return;
       }
       if (GlutMenus.open !== null) GlutMenus.open.press = null;
@@ -125,62 +138,152 @@ var LibraryGlutMenus = {
       if (event.target === Module['canvas'] || GlutMenus.inMenu(event.target)) event.preventDefault();
     },
 
-    // Shows the menu with its top-left corner at the point, kept inside the page.
-    show: function(identifier, x, y) {
+    // Shows the menu with its top-left corner at the point, kept on the
+    // screen, and gives it the focus: on its first entry when the keyboard
+    // opened it, else on the menu itself, so that the arrows reach it too.
+    show: function(identifier, x, y, byKeyboard) {
       GlutMenus.close();
-      GlutMenus.open = {elements: [], press: null};
-      GlutMenus.showLevel(identifier, x, y);
+      GlutMenus.open = {elements: [], press: null, returnFocus: document.activeElement};
+      GlutMenus.showLevel(identifier, x, y, null, byKeyboard);
     },
 
-    showLevel: function(identifier, x, y) {
+    // Opens a menu beside the entry opener (or at x, y for the first level).
+    showLevel: function(identifier, x, y, opener, byKeyboard) {
       var menu = GlutMenus.menus[identifier - 1];
       var element = document.createElement('div');
       element.className = 'glut-menu';
       element.setAttribute('role', 'menu');
+      element.tabIndex = -1;
+      if (opener) element.setAttribute('aria-label', opener.textContent);
+      element.glutOpener = opener;
       var level = GlutMenus.open.elements.length;
       menu.entries.forEach(function(entry) {
         var item = document.createElement('div');
+        element.appendChild(item);
+        if (entry.label === '') {
+          item.className = 'glut-menu-entry glut-menu-separator';
+          item.setAttribute('role', 'separator');
+          return;
+        }
         item.className = entry.submenu ? 'glut-menu-entry glut-submenu-entry' : 'glut-menu-entry';
         item.setAttribute('role', 'menuitem');
+        item.tabIndex = -1;
         item.textContent = entry.label;
+        item.glutEntry = entry;
+        item.glutCallback = menu.callback;
         if (entry.submenu) {
           item.setAttribute('aria-haspopup', 'menu');
-        } else {
-          item.glutValue = entry.value;
-          item.glutCallback = menu.callback;
+          item.setAttribute('aria-expanded', 'false');
         }
         // Pointing at an entry closes the submenus of this level, and opens its own.
         item.addEventListener('mouseenter', function() {
           GlutMenus.closeFrom(level + 1);
-          if (entry.submenu) {
-            var box = item.getBoundingClientRect();
-            GlutMenus.showLevel(entry.submenu, box.right, box.top);
-          }
+          if (entry.submenu) GlutMenus.openSubmenu(item, false);
         });
-        element.appendChild(item);
       });
-      document.body.appendChild(element);
-      var width = element.offsetWidth, height = element.offsetHeight;
-      element.style.left = Math.max(0, Math.min(x, window.innerWidth - width)) + 'px';
-      element.style.top = Math.max(0, Math.min(y, window.innerHeight - height)) + 'px';
+      // After the window and the menus open, inside the page's main part,
+      // where assistive technology looks for it.
+      (GlutMenus.open.elements[level - 1] || Module['canvas'].parentElement).after(element);
       GlutMenus.open.elements.push(element);
+      var width = element.offsetWidth, height = element.offsetHeight;
+      var screen = document.documentElement;
+      if (opener) {
+        // Beside its entry: right of its menu, or left when the screen ends first.
+        var box = opener.parentElement.getBoundingClientRect();
+        x = box.right + width <= screen.clientWidth ? box.right : box.left - width;
+        y = opener.getBoundingClientRect().top;
+      }
+      element.style.left = Math.max(0, Math.min(x, screen.clientWidth - width)) + 'px';
+      element.style.top = Math.max(0, Math.min(y, screen.clientHeight - height)) + 'px';
+      // A submenu that a pointer opens leaves the focus where it is.
+      var first = element.querySelector('[role=menuitem]');
+      if (byKeyboard && first) first.focus({preventScroll: true});
+      else if (!opener) element.focus({preventScroll: true});
+    },
+
+    openSubmenu: function(item, byKeyboard) {
+      var level = GlutMenus.open.elements.indexOf(item.parentElement);
+      GlutMenus.closeFrom(level + 1);
+      item.setAttribute('aria-expanded', 'true');
+      GlutMenus.showLevel(item.glutEntry.submenu, 0, 0, item, byKeyboard);
+    },
+
+    // An entry taken by a click, a tap or a key: a submenu opens, a
+    // separator only closes the menus, any other entry is chosen.
+    activate: function(item, byKeyboard) {
+      if (!item.glutEntry) GlutMenus.close();
+      else if (item.glutEntry.submenu) GlutMenus.openSubmenu(item, byKeyboard);
+      else GlutMenus.choose(item);
     },
 
     closeFrom: function(level) {
       if (GlutMenus.open === null) return;
-      GlutMenus.open.elements.splice(level).forEach(function(element) { element.remove(); });
+      var elements = GlutMenus.open.elements;
+      var closing = elements.slice(level);
+      if (closing.length == 0) return;
+      // A submenu's focus goes back to the entry that opened it.
+      var opener = closing[0].glutOpener;
+      if (opener) {
+        opener.setAttribute('aria-expanded', 'false');
+        if (closing.some(function(menu) { return menu.contains(document.activeElement); })) {
+          opener.focus({preventScroll: true});
+        }
+      }
+      elements.splice(level);
+      closing.forEach(function(element) { element.remove(); });
     },
 
+    // Closes every menu. The focus, when it was in one, goes back to what
+    // had it before the menu opened.
     close: function() {
+      var open = GlutMenus.open;
+      if (open === null) return;
+      var focused = GlutMenus.inMenu(document.activeElement);
       GlutMenus.closeFrom(0);
       GlutMenus.open = null;
+      if (!focused) return;
+      if (open.returnFocus && open.returnFocus.isConnected) open.returnFocus.focus({preventScroll: true});
+      else document.activeElement.blur();
+    },
+
+    // Focus gone elsewhere (Tab, a click on the page) closes the menus.
+    onFocusOut: function(event) {
+      if (GlutMenus.inMenu(event.target) && !GlutMenus.inMenu(event.relatedTarget)) GlutMenus.close();
+    },
+
+    // The keys of an open menu, as WAI-ARIA's menu pattern has them.
+    onKey: function(event) {
+      var elements = GlutMenus.open.elements;
+      var focused = document.activeElement;
+      var level = elements.indexOf(focused.closest('.glut-menu'));
+      if (level < 0) level = elements.length - 1;
+      var items = Array.prototype.slice.call(elements[level].querySelectorAll('[role=menuitem]'));
+      var at = items.indexOf(focused), last = items.length - 1;
+      var go = function(index) { items[index].focus({preventScroll: true}); };
+      switch (event.key) {
+        case 'ArrowDown': go(at < last ? at + 1 : 0); break;
+        case 'ArrowUp': go(at > 0 ? at - 1 : last); break;
+        case 'Home': go(0); break;
+        case 'End': go(last); break;
+        case 'ArrowRight':
+          if (at >= 0 && items[at].glutEntry.submenu) GlutMenus.openSubmenu(items[at], true);
+          break;
+        case 'Enter': case ' ':
+          if (at >= 0 && !event.repeat) GlutMenus.activate(items[at], true);
+          break;
+        case 'ArrowLeft': if (level > 0) GlutMenus.closeFrom(level); break;
+        case 'Escape': if (level > 0) GlutMenus.closeFrom(level); else GlutMenus.close(); break;
+        case 'Tab': GlutMenus.close(); break;
+        default: return;
+      }
+      event.preventDefault();
     },
 
     // As freeglut: the menus close, then the menu's callback gets the value.
     choose: function(entry) {
       GlutMenus.close();
       try {
-        {{{ makeDynCall('vi', 'entry.glutCallback') }}}(entry.glutValue);
+        {{{ makeDynCall('vi', 'entry.glutCallback') }}}(entry.glutEntry.value);
       } catch (e) {
         // exit() from the callback unwinds to here; end() has run.
         if (!(e instanceof ExitStatus)) throw e;

@@ -4,6 +4,7 @@ var Module = {
   canvas: document.getElementById('canvas'),
   onExit: function(status) {
     document.body.classList.add('ended');
+    document.getElementById('canvas').tabIndex = -1;
     document.getElementById('ended-text').textContent =
         'glsketch has ended (exit status ' + status + ').';
     document.getElementById('ended').hidden = false;

@@ -7,9 +7,11 @@ import { readFile, mkdtemp, rm } from 'node:fs/promises';
 import { existsSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { after, afterEach, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { closeSession, openPage } from './session.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 // The page's files: GLSKETCH_WEB_PAGE, or build-web/page, where
@@ -164,4 +166,27 @@ export function browserForTests(name) {
     await server?.close();
   });
   return started;
+}
+
+// For tests that each open the page in a tab of their own, in the browser of
+// browserForTests: open(viewport) opens it; close(), or the end of the test,
+// closes it and fails the test if glsketch wrote to the console or the page
+// asked for anything beyond its own files.
+export function tabPerTest(started) {
+  let session = null;
+  const tab = {
+    open: async (viewport) => {
+      session = await openPage(started.browser, started.url, viewport);
+      return session;
+    },
+    close: async () => {
+      if (session === null) return;
+      const { console: messages, foreign } = await closeSession(session);
+      session = null;
+      assert.deepEqual(messages, [], 'glsketch wrote to the console');
+      assert.deepEqual(foreign, [], 'the page asked for something beyond its own files');
+    },
+  };
+  afterEach(tab.close);
+  return tab;
 }

@@ -19,10 +19,17 @@ export const BLACK = 0x000000;
 
 const BOUND = 20000;  // for anything the page does; generous for a loaded machine
 
+// The desktop's viewport, and a phone's as puppeteer emulates it (Firefox
+// takes only its size and ratio).
+export const DESKTOP = { width: 1024, height: 768, deviceScaleFactor: 1 };
+export function phone(width, height, deviceScaleFactor = 1) {
+  return { width, height, deviceScaleFactor, isMobile: true, hasTouch: true };
+}
+
 // Opens the page at url in a new tab and waits for glsketch's first frame.
-export async function openPage(browser, url) {
+export async function openPage(browser, url, viewport = DESKTOP) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1024, height: 768, deviceScaleFactor: 1 });
+  await page.setViewport(viewport);
   const session = { page, console: [], requests: [] };
   page.on('console', (message) => session.console.push(`console.${message.type()}: ${message.text()}`));
   page.on('pageerror', (error) => session.console.push(`uncaught: ${error.message ?? error}`));
@@ -372,4 +379,91 @@ export async function playScene(session, text) {
 
 export function samePixels(a, b) {
   return a.width === b.width && a.height === b.height && a.pixels.every((pixel, i) => pixel === b.pixels[i]);
+}
+
+// ---- Touch --------------------------------------------------------------
+
+// A finger put down at a window point; resolves to its handle ({ move(x, y)
+// in window points, end() }).
+export async function touchDown(session, x, y) {
+  const box = await canvasBox(session);
+  const handle = await session.page.touchscreen.touchStart(box.x + x, box.y + y);
+  return {
+    move: (toX, toY) => handle.move(box.x + toX, box.y + toY),
+    end: () => handle.end(),
+  };
+}
+
+export async function tap(session, x, y) {
+  await (await touchDown(session, x, y)).end();
+  await nextFrames(session);
+}
+
+// Holds a finger at a window point until a menu opens, then lifts it.
+export async function longPress(session, x, y) {
+  const finger = await touchDown(session, x, y);
+  await session.page.waitForSelector('.glut-menu', { timeout: BOUND });
+  await finger.end();
+  await nextFrames(session);
+}
+
+// Taps a menu's entry in its middle; level 0 is the menu, 1 its submenu.
+export async function tapEntry(session, level, label) {
+  const box = await (await menuEntry(session, level, label)).boundingBox();
+  await session.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  await nextFrames(session);
+}
+
+// Chooses by touch: a long press at a free spot, then taps ("Color" first
+// for a colour).
+export async function chooseByTouch(session, label, { at = [10, 10] } = {}) {
+  await longPress(session, ...at);
+  if (COLOUR_ENTRIES.includes(label)) {
+    await tapEntry(session, 0, 'Color');
+    await session.page.waitForFunction(() => document.querySelectorAll('.glut-menu').length === 2,
+      { timeout: BOUND });
+    await tapEntry(session, 1, label);
+  } else {
+    await tapEntry(session, 0, label);
+  }
+  await waitForMenusClosed(session);
+}
+
+// The menus' boxes on the page, level by level, with their entries' boxes.
+export async function menuBoxes(session) {
+  return session.page.evaluate(() => [...document.querySelectorAll('.glut-menu')].map((menu) => {
+    const box = ({ left, top, right, bottom }) => ({ left, top, right, bottom });
+    return { ...box(menu.getBoundingClientRect()),
+      entries: [...menu.querySelectorAll('[role=menuitem]')].map((entry) =>
+        ({ label: entry.textContent, ...box(entry.getBoundingClientRect()) })) };
+  }));
+}
+
+// ---- Keyboard -------------------------------------------------------------
+
+// Presses a key, with modifiers held: press(session, 'ArrowUp', ['Shift']).
+export async function press(session, key, modifiers = []) {
+  const keyboard = session.page.keyboard;
+  for (const modifier of modifiers) await keyboard.down(modifier);
+  await keyboard.press(key);
+  for (const modifier of [...modifiers].reverse()) await keyboard.up(modifier);
+  await nextFrames(session);
+}
+
+// The label of the focused menu entry, or the focused element's id.
+export async function focused(session) {
+  return session.page.evaluate(() => {
+    const element = document.activeElement;
+    return element.getAttribute('role') === 'menuitem' ? element.textContent : element.id || element.tagName;
+  });
+}
+
+// Closes the session's tab. Resolves to what went wrong besides the test's
+// own checks: { console: messages, foreign: requests beyond the page's files }.
+export async function closeSession(session) {
+  const origin = new URL(session.page.url()).origin;
+  await session.page.close();
+  const foreign = session.requests.filter((url) =>
+    origin === 'null' ? !url.startsWith('file:') : new URL(url).origin !== origin);
+  return { console: session.console, foreign };
 }

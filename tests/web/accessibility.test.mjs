@@ -1,0 +1,66 @@
+// axe-core (tests/web's lockfile pins it) on glsketch's page in Chromium, with
+// the menu closed and open, on the desktop and on a phone: no violation of
+// WCAG 2.0, 2.1 and 2.2 A and AA, nor of axe's best practices.
+//
+// axe is added to the tab as a script, which the page's own policy refuses:
+// for these tests alone, the tab bypasses it.
+import { afterEach, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { browserForTests } from './browsers.mjs';
+import {
+  DESKTOP, closeSession, longPress, nextFrames, openMenus, openPage, phone, press, tapEntry, waitForStart,
+} from './session.mjs';
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'];
+
+describe('chromium and axe-core', () => {
+  const browser = browserForTests('chromium');
+  let session = null;
+
+  async function open(viewport) {
+    session = await openPage(browser.browser, browser.url, viewport);
+    await session.page.setBypassCSP(true);
+    await session.page.reload();
+    await waitForStart(session);
+    await session.page.evaluate(axeSource);
+  }
+
+  afterEach(async () => {
+    if (session === null) return;
+    const { console: messages } = await closeSession(session);
+    session = null;
+    assert.deepEqual(messages, [], 'glsketch wrote to the console');
+  });
+
+  async function violations() {
+    const results = await session.page.evaluate((tags) => axe.run(document, { runOnly: { type: 'tag', values: tags } }), TAGS);
+    assert.ok(results.passes.length > 0, 'axe checked nothing');
+    return results.violations.map((violation) =>
+      `${violation.id}: ${violation.help} (${violation.nodes.map((node) => node.target.join(' ')).join(', ')})`);
+  }
+
+  test('the page on a desktop, the menu closed, open and with its submenu', async () => {
+    await open(DESKTOP);
+    assert.deepEqual(await violations(), [], 'the menu closed');
+    await press(session, 'Tab');
+    await press(session, 'F10', ['Shift']);
+    assert.equal((await openMenus(session)).length, 1);
+    assert.deepEqual(await violations(), [], 'the menu open');
+    await press(session, 'ArrowRight');
+    assert.equal((await openMenus(session)).length, 2);
+    assert.deepEqual(await violations(), [], 'the submenu open');
+  });
+
+  test('the page on a phone, the menu closed and open', async () => {
+    await open(phone(390, 844));
+    assert.deepEqual(await violations(), [], 'the menu closed');
+    await longPress(session, 20, 20);
+    await tapEntry(session, 0, 'Color');
+    await nextFrames(session);
+    assert.equal((await openMenus(session)).length, 2);
+    assert.deepEqual(await violations(), [], 'the menus open');
+  });
+});

@@ -1,0 +1,258 @@
+// A mouse for those who have none: touch and the keyboard, turned into the
+// left clicks and the menu that a GLUT program knows. Linked into the program
+// with --js-library, beside glut_menus.js.
+//
+// Touch, by Pointer Events, which both browsers deliver alike: a tap (a
+// finger that lifts soon, close to where it landed) is a left click where it
+// landed; a long press opens the right button's menu at the finger and places
+// nothing. Whether a touch is a tap is known only when it ends, so the touch
+// events themselves are stopped before emscripten's GLUT, which would press
+// the program's button the moment a finger lands, and kept from becoming the
+// browser's compatibility mouse events, scrolling or zooming.
+//
+// The keyboard: with the window focused, the arrow keys move a keyboard
+// pointer (1 pixel, 10 with Shift), drawn over the canvas by the page as the
+// element glut-keyboard-pointer, never into the picture; Enter or Space is a
+// left click there; Shift+F10 or the ContextMenu key opens the menu there.
+// Keys for an open menu go to it (glut_menus.js), and no key the page takes
+// reaches the program, nor does Tab, which moves the focus on the page.
+// Every other key still does.
+//
+// Like glut_menus.js, the listeners here are registered when the script
+// loads, before glutInit registers GLUT's own on the same window and phase.
+var LibraryGlutInput = {
+  $GlutInput__deps: ['$GLUT', '$GlutMenus'],
+  $GlutInput__postset: 'GlutInput.init();',
+  $GlutInput: {
+    LONG_PRESS: 500,     // ms a finger stays down to open the menu
+    SLOP: 10,            // CSS px a tapping finger may drift
+    touch: null,         // the finger being watched: {id, x, y (page), windowX, windowY,
+                         //   width, height (the window's at landing), item (menu entry), timer, spoiled}
+    fingers: {},         // pointer ids of the fingers down now
+    pointer: null,       // the keyboard pointer {x, fromBottom} in window pixels; null until used
+    mark: null,          // the element that shows it
+
+    init: function() {
+      var canvas = Module['canvas'];
+      ['pointerdown', 'pointermove', 'pointerup', 'pointercancel'].forEach(function(type) {
+        window.addEventListener(type, GlutInput.onPointer, true);
+      });
+      ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function(type) {
+        window.addEventListener(type, GlutInput.onTouch, {capture: true, passive: false});
+      });
+      window.addEventListener('keydown', GlutInput.onKey, true);
+      window.addEventListener('keyup', GlutInput.onKey, true);
+      window.addEventListener('mousemove', GlutInput.onMouseMove, true);
+      GlutInput.mark = document.createElement('div');
+      GlutInput.mark.className = 'glut-keyboard-pointer';
+      GlutInput.mark.setAttribute('aria-hidden', 'true');
+      canvas.after(GlutInput.mark);
+      canvas.addEventListener('focus', GlutInput.showPointer);
+      new ResizeObserver(GlutInput.showPointer).observe(canvas);
+    },
+
+    // The program's left button, pressed and released at a window point.
+    click: function(x, y) {
+      if (GlutMenus.ended || !GLUT.mouseFunc) return;
+      {{{ makeDynCall('viiii', 'GLUT.mouseFunc') }}}(0, 0, x, y);
+      {{{ makeDynCall('viiii', 'GLUT.mouseFunc') }}}(0, 1, x, y);
+    },
+
+    // Opens the right button's menu at a point of the page.
+    openMenu: function(x, y, byKeyboard) {
+      var menu = GlutMenus.attached[2];
+      if (menu && !GlutMenus.ended) GlutMenus.show(menu, x, y, byKeyboard);
+    },
+
+    // ---- Touch -------------------------------------------------------------
+
+    // Touch events on the window or a menu (one that has closed under the
+    // finger too) are theirs: none reaches GLUT's touch handler. On the window
+    // none turns into mouse events, a scroll or a zoom; a menu taller than
+    // the screen scrolls, and its entries are kept from mouse events by their
+    // pointerdown.
+    onTouch: function(event) {
+      var target = event.target;
+      if (target === Module['canvas']) {
+        if (event.cancelable) event.preventDefault();
+      } else if (!GlutMenus.inMenu(target) && target.isConnected) {
+        return;
+      }
+      event.stopImmediatePropagation();
+    },
+
+    onPointer: function(event) {
+      if (event.pointerType != 'touch' || GlutMenus.ended) return;
+      var touch = GlutInput.touch;
+      var mine = touch !== null && touch.id == event.pointerId;
+      switch (event.type) {
+        case 'pointerdown': GlutInput.onFingerDown(event); break;
+        case 'pointermove':
+          if (mine && Math.hypot(event.clientX - touch.x, event.clientY - touch.y) > GlutInput.SLOP) {
+            GlutInput.spoil();
+          }
+          break;
+        case 'pointerup':
+          delete GlutInput.fingers[event.pointerId];
+          if (mine) GlutInput.onFingerUp(event);
+          break;
+        case 'pointercancel':
+          delete GlutInput.fingers[event.pointerId];
+          if (mine) GlutInput.forget();
+          break;
+      }
+    },
+
+    onFingerDown: function(event) {
+      // The first finger of a touch starts afresh, whatever was missed before.
+      if (event.isPrimary) {
+        GlutInput.fingers = {};
+        GlutInput.forget();
+      }
+      GlutInput.fingers[event.pointerId] = true;
+      var canvas = Module['canvas'];
+      var onMenu = GlutMenus.open !== null;
+      // Several fingers: neither a tap nor a long press.
+      if (GlutInput.touch !== null) GlutInput.spoil();
+      if (!onMenu && event.target !== canvas) return;
+      event.preventDefault();  // no compatibility mouse events
+      if (GlutInput.touch !== null || Object.keys(GlutInput.fingers).length > 1) return;
+      var touch = GlutInput.touch = {id: event.pointerId, x: event.clientX, y: event.clientY,
+                                     width: canvas.width, height: canvas.height,
+                                     item: null, timer: null, spoiled: false};
+      if (onMenu) {
+        // A finger elsewhere closes the menu, and is spent on that.
+        if (GlutMenus.inMenu(event.target)) touch.item = event.target.closest('.glut-menu-entry');
+        else GlutMenus.close();
+        touch.spoiled = touch.item === null;
+        return;
+      }
+      var box = canvas.getBoundingClientRect();
+      touch.windowX = event.clientX - box.left;
+      touch.windowY = event.clientY - box.top;
+      touch.timer = setTimeout(GlutInput.onLongPress, GlutInput.LONG_PRESS);
+    },
+
+    // Whether the window kept its size since the finger landed: a touch
+    // across a resize (a phone turned) places nothing.
+    sameWindow: function(touch) {
+      var canvas = Module['canvas'];
+      return touch.width == canvas.width && touch.height == canvas.height;
+    },
+
+    onLongPress: function() {
+      var touch = GlutInput.touch;
+      touch.timer = null;
+      if (touch.spoiled) return;
+      touch.spoiled = true;  // its lift places nothing
+      if (GlutInput.sameWindow(touch)) GlutInput.openMenu(touch.x, touch.y, false);
+    },
+
+    onFingerUp: function(event) {
+      var touch = GlutInput.touch;
+      var spoiled = touch.spoiled;
+      GlutInput.forget();
+      if (spoiled) return;
+      if (touch.item !== null) {
+        // A tap on a menu's entry, lifted on the same entry.
+        var under = document.elementFromPoint(event.clientX, event.clientY);
+        if (under && under.closest('.glut-menu-entry') === touch.item) GlutMenus.activate(touch.item, false);
+      } else if (GlutInput.sameWindow(touch)) {
+        GlutInput.click(touch.windowX, touch.windowY);
+      }
+    },
+
+    // The finger watched is no tap, nor a long press to come.
+    spoil: function() {
+      var touch = GlutInput.touch;
+      if (touch === null) return;
+      touch.spoiled = true;
+      if (touch.timer !== null) clearTimeout(touch.timer);
+      touch.timer = null;
+    },
+
+    // No finger is watched any more.
+    forget: function() {
+      GlutInput.spoil();
+      GlutInput.touch = null;
+    },
+
+    // ---- The keyboard pointer ---------------------------------------------
+
+    STEPS: {ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, 1], ArrowDown: [0, -1]},
+
+    // The pointer in window coordinates (y from the top), inside the window.
+    // It starts at the centre, or where the mouse last was, and keeps its
+    // distance from the lower-left corner when the window is resized, as
+    // the picture does.
+    pointerAt: function() {
+      var canvas = Module['canvas'];
+      var pointer = GlutInput.pointer;
+      if (pointer === null) {
+        pointer = GlutInput.pointer = {x: canvas.width >> 1, fromBottom: canvas.height - 1 - (canvas.height >> 1)};
+      }
+      pointer.x = Math.max(0, Math.min(pointer.x, canvas.width - 1));
+      pointer.fromBottom = Math.max(0, Math.min(pointer.fromBottom, canvas.height - 1));
+      return {x: pointer.x, y: canvas.height - 1 - pointer.fromBottom};
+    },
+
+    showPointer: function() {
+      if (GlutInput.pointer === null && document.activeElement !== Module['canvas']) return;
+      var at = GlutInput.pointerAt();
+      GlutInput.mark.style.left = at.x + 'px';
+      GlutInput.mark.style.top = at.y + 'px';
+    },
+
+    onMouseMove: function(event) {
+      if (event.target !== Module['canvas']) return;
+      var canvas = Module['canvas'];
+      var box = canvas.getBoundingClientRect();
+      GlutInput.pointer = {x: Math.floor(event.clientX - box.left),
+                           fromBottom: canvas.height - 1 - Math.floor(event.clientY - box.top)};
+      GlutInput.showPointer();
+    },
+
+    onKey: function(event) {
+      if (GlutMenus.ended) return;
+      if (GlutMenus.open !== null) {
+        // The menu has the keyboard.
+        event.stopImmediatePropagation();
+        if (event.type == 'keydown') GlutMenus.onKey(event);
+        return;
+      }
+      var key = event.key;
+      // GLUT would take Tab for the program, and so keep the keyboard on the page.
+      if (key == 'Tab') event.stopImmediatePropagation();
+      var step = GlutInput.STEPS[key];
+      var menuKey = key == 'ContextMenu' || (key == 'F10' && event.shiftKey);
+      var clickKey = key == 'Enter' || key == ' ';
+      if (document.activeElement !== Module['canvas'] || event.ctrlKey || event.altKey ||
+          event.metaKey || !(step || menuKey || clickKey)) {
+        return;
+      }
+      event.stopImmediatePropagation();
+      event.preventDefault();
+      if (event.type != 'keydown') return;
+      var at = GlutInput.pointerAt();
+      if (step) {
+        var distance = event.shiftKey ? 10 : 1;
+        GlutInput.pointer.x += step[0] * distance;
+        GlutInput.pointer.fromBottom += step[1] * distance;
+        GlutInput.showPointer();
+      } else if (!event.repeat) {
+        // Held down, the key clicks or opens the menu once.
+        if (clickKey) {
+          GlutInput.click(at.x, at.y);
+        } else {
+          var box = Module['canvas'].getBoundingClientRect();
+          GlutInput.openMenu(box.left + at.x, box.top + at.y, true);
+        }
+      }
+    }
+  }
+};
+
+// Whatever has a mouse callback takes touch and the keyboard too.
+LibraryGlutInput.glutMouseFunc__deps = ['$GlutInput'];
+
+mergeInto(LibraryManager.library, LibraryGlutInput);
