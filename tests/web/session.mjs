@@ -4,9 +4,9 @@
 //
 // Besides the picture, a session records what reaches the program's mouse
 // callback: the tab's console and uncaught errors, and every request the page
-// makes. The mouse callback is watched in emscripten's cache of the
-// program's function table (wasmTableMirror, Debian's emscripten 3.1.6),
-// where emscripten's GLUT looks the callback up on every press.
+// makes. The mouse callback is watched where emscripten's GLUT looks it up on
+// every press: getWasmTableEntry, a global of the page's script (Debian's
+// emscripten 3.1.6).
 import { PNG } from 'pngjs';
 
 export const TITLE = 'OpenGL Sample  -- Quenlow';
@@ -42,10 +42,12 @@ export async function waitForStart(session) {
     window.mouseCalls = [];
     const index = GLUT.mouseFunc;
     const program = getWasmTableEntry(index);
-    wasmTableMirror[index] = (button, state, x, y) => {
+    const watched = (button, state, x, y) => {
       window.mouseCalls.push({ button, state, x, y });
       return program(button, state, x, y);
     };
+    const entry = getWasmTableEntry;
+    getWasmTableEntry = (i) => (i === index ? watched : entry(i));
   });
 }
 
