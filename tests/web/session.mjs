@@ -103,8 +103,9 @@ export async function openMenus(session) {
 }
 
 // Right press and release near the window's top-right corner, clear of the
-// shapes; waits for the menu.
-export async function openMenu(session, x = WIDTH - 120, y = 10) {
+// shapes, whatever the window's size; waits for the menu.
+export async function openMenu(session, x = null, y = 10) {
+  x ??= Math.max(10, (await canvasBox(session)).width - 120);
   await clickAt(session, x, y, 'right');
   await session.page.waitForSelector('.glut-menu', { timeout: BOUND });
 }
@@ -368,6 +369,7 @@ export async function playScene(session, text) {
     else if (step === 'kind') await choose(session, words[0]);
     else if (step === 'click') await clickAt(session, Number(words[0]), Number(words[1]));
     else if (step === 'keys') await type(session, words[0]);
+    else if (step === 'size') await resize(session, Number(words[0]), Number(words[1]));
     else throw new Error(`no such step in the scene: ${line}`);
   }
 }
