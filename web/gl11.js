@@ -274,12 +274,7 @@ var LibraryGL11 = {
       return;
     }
     GL11.open = -1;
-    var count = (GL11.used - first) / 6;
-    if (count < 2) {
-      GL11.used = first;  // too few vertices for a line: GL draws nothing
-      return;
-    }
-    GL11.primitives.push(GL11.mode, first / 6, count, GL11.width);
+    GL11.primitives.push(GL11.mode, first / 6, (GL11.used - first) / 6, GL11.width);
   },
 
   glGetError: function() {
