@@ -86,6 +86,47 @@ function within(desktop, other) {
   return { ok: !sizes && unmatched === 0 && differing <= bound, differing, unmatched, bound, sizes };
 }
 
+// The sines and cosines glsketch takes, in its order: for each of the 32768
+// line angles, cos a, sin a, cos(a + pi), sin(a + pi); then for each polygon
+// and circle, cos and sin of each corner's angle, summed in float32 as
+// render/shapes.cpp sums it. The same steps in JavaScript (run in the page,
+// with the page's Math, which gives the page's sine and cosine) and in
+// Python, whose math module is the desktop's C library.
+const ANGLES_JS = `(() => {
+  const out = [];
+  const f = Math.fround;
+  const PI = 3.14159265358979;
+  for (let r = 0; r < 32768; r++) {
+    const a = f(2.0 * r * PI / 32768.0);
+    out.push(Math.cos(a), Math.sin(a), Math.cos(a + PI), Math.sin(a + PI));
+  }
+  for (const n of [3, 4, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60]) {
+    const step = f(6.28318530717958 / n);
+    let a = step;
+    for (let j = 0; j <= n; j++) {
+      out.push(Math.cos(a), Math.sin(a));
+      a = f(a + step);
+    }
+  }
+  return out;
+})()`;
+const ANGLES_PYTHON = `
+import math, struct, sys
+f = lambda x: struct.unpack('f', struct.pack('f', x))[0]
+PI = 3.14159265358979
+out = []
+for r in range(32768):
+    a = f(2.0 * r * PI / 32768.0)
+    out += [math.cos(a), math.sin(a), math.cos(a + PI), math.sin(a + PI)]
+for n in [3, 4, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60]:
+    step = f(6.28318530717958 / n)
+    a = step
+    for j in range(n + 1):
+        out += [math.cos(a), math.sin(a)]
+        a = f(a + step)
+sys.stdout.write(' '.join(repr(v) for v in out))
+`;
+
 function fileName(scene) {
   return scene.replace(/\W+/g, '-');
 }
@@ -122,6 +163,29 @@ describe('the desktop build and the page', () => {
   for (const browserName of Object.keys(BROWSERS)) {
     describe(browserName, () => {
       const browser = browserForTests(browserName);
+
+      // The page takes sine and cosine from the browser's Math. They may differ
+      // from the desktop's C library in the last bit of a double; what must not
+      // differ is a vertex: the float32 of 50 times the value plus any centre.
+      test('the page\'s sine and cosine give the desktop\'s vertices at every angle glsketch draws at', async () => {
+        const { stdout } = await promisify(execFile)('python3', ['-c', ANGLES_PYTHON], { maxBuffer: 1 << 24 });
+        const desktopValues = stdout.split(' ').map(Number);
+        const session = await openPage(browser.browser, browser.url);
+        const pageValues = await session.page.evaluate(ANGLES_JS);
+        await session.page.close();
+        assert.equal(pageValues.length, desktopValues.length);
+        const differing = [];
+        pageValues.forEach((value, i) => {
+          if (value === desktopValues[i]) return;
+          for (let centre = 0; centre < 4096; centre++) {
+            if (Math.fround(value * 50 + centre) !== Math.fround(desktopValues[i] * 50 + centre)) {
+              differing.push(`value ${i}: ${value} against ${desktopValues[i]}, at centre ${centre}`);
+              return;
+            }
+          }
+        });
+        assert.deepEqual(differing, []);
+      });
 
       for (const name of Object.keys(SCENES)) {
         test(`draws the desktop's picture: ${name}`, async (t) => {
