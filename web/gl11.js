@@ -32,7 +32,11 @@
 // - The clip coordinates go to WebGL as float32 and its vertex shader passes
 //   them on unchanged. The viewport transform and the rasteriser are the
 //   browser's: on Firefox they are Mesa's, as on the desktop, and the pixels
-//   are the same; Chromium's SwiftShader rounds some line ends differently.
+//   are the same; Chromium's SwiftShader rounds some line ends differently,
+//   exactly as it did under emscripten's emulation.
+// The browser tests' scenes would not tell these roundings from rounding once
+// at the end; they are kept so that the arithmetic is Mesa's by construction,
+// not by the luck of the scenes.
 // - Colours stay float32 to the end, where the browser's rasteriser turns them
 //   into the buffer's bytes as the desktop's does.
 //
