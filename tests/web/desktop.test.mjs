@@ -68,7 +68,7 @@ const SCENES = {
     kind Triangle
     click 130 400
     keys IIII`,
-  'shapes placed, then the window made taller than wide': `
+  'shapes placed, then the window made taller than wide, and one more placed': `
     colour White
     kind Triangle
     click 80 420
@@ -77,7 +77,10 @@ const SCENES = {
     kind Circle
     click 200 300
     keys IIII
-    size 301 641`,
+    size 301 641
+    colour Green
+    kind Pentagon
+    click 150 120`,
 };
 
 function within(desktop, other) {
