@@ -5,7 +5,7 @@
 #   bench/run.sh frame          time onDisplay: recording stand-in, then offscreen Mesa
 #   bench/run.sh x11 [ROUNDS]   glsketch against bare_glut under Xvfb, ROUNDS of each (default 15)
 #   bench/run.sh x11-lines [ROUNDS]   the same against bare_glut --lines, which draws lines too
-#   bench/run.sh web [ROUNDS]   the page against web_floor in Chromium and Firefox, ROUNDS of each (default 9)
+#   bench/run.sh web [ROUNDS]   the page against web_floor and the legacy page in Chromium and Firefox, ROUNDS of each (default 9)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -22,14 +22,15 @@ usage() {
 case ${1:-} in frame | x11 | x11-lines | web) ;; *) usage ;; esac
 if [ "$1" = web ]; then
     # The web build's own tree, build-web/, and the browser tests' drivers.
-    need_packages $WEB_TEST_PACKAGES
-    command -v npm >/dev/null || need_packages npm
-    build_tree web >/dev/null
+    prepare_web_tests >/dev/null
     cmake --build --preset web --target glsketch_web_floor >/dev/null
-    rm -rf build-web/page
-    cmake --install build-web --prefix build-web/page >/dev/null
-    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >&2)
-    exec node bench/web_measure.mjs build-web/page build-web/floor "${2:-9}"
+    # The page as it was before web/gl11.js, on emscripten's legacy GL
+    # emulation, in a tree of its own: build-web-legacy/.
+    cmake --preset web -B build-web-legacy -DGLSKETCH_WEB_LEGACY_GL=ON >/dev/null
+    NODE_PATH=/usr/share/nodejs cmake --build build-web-legacy -j "$(nproc)" >/dev/null
+    rm -rf build-web-legacy/page
+    cmake --install build-web-legacy --prefix build-web-legacy/page >/dev/null
+    exec node bench/web_measure.mjs build-web/page build-web/floor build-web-legacy/page "${2:-9}"
 fi
 need_packages $BENCH_PACKAGES
 build_tree bench >/dev/null  # in build-bench/

@@ -1,7 +1,8 @@
 // web_floor: the floor the web page is measured against (bench/web_measure.mjs).
 // An emscripten GLUT program with glsketch's window size and display mode
-// whose display only clears and flushes, linked and paged like glsketch:
-// what emscripten, its GL emulation and GLUT cost a page with no program in it.
+// whose display only clears and flushes, on emscripten's own GLUT and WebGL,
+// linked with the page's options and put in the same page: what emscripten's
+// runtime, GLUT and a WebGL context cost a page with no program in it.
 #include <GL/glut.h>
 
 namespace {

@@ -1,24 +1,36 @@
 // Measures glsketch's page against the floor page (bench/web_floor.cpp, the
-// same page around a GLUT program that only clears), in Debian's chromium
-// and firefox-esr (tests/web/browsers.mjs):
+// same page around a GLUT program that only clears, on emscripten's own GLUT
+// and WebGL) and against the legacy page (glsketch built with
+// GLSKETCH_WEB_LEGACY_GL, on emscripten's legacy GL emulation, as the page was
+// before web/gl11.js), in Debian's chromium and firefox-esr
+// (tests/web/browsers.mjs):
 //
 // - the bytes a browser transfers for each page, file by file, raw and as a
 //   server compressing with gzip -9 would send them;
 // - the time from navigation to the first frame: the page's first glClear
 //   (WebGL's clear), in the page's own clock, which starts at navigation.
-//   Each browser loads the two pages in turn, ROUNDS times each, in a tab of
-//   its own with nothing cached, so both see the same load; the medians and
-//   their ratio are printed.
+//   Each browser loads glsketch's page and the floor's in turn, ROUNDS times
+//   each, in a tab of its own with nothing cached, so both see the same load;
+// - the cost of a frame, glsketch's page against the legacy page, in turn,
+//   ROUNDS times each, with 20 circles of 60 sides placed by clicks: a
+//   redraw issued (the program's display callback: its GL calls made, the
+//   browser's drawing not waited for) and drawn (the same, then a one-pixel
+//   readPixels, which waits for the browser to have drawn it), each the
+//   median of 15 samples of 10 redraws; and a burst of 20 resizes, each the
+//   program's reshape and a redraw drawn, median of 5 bursts.
 //
-//   node bench/web_measure.mjs PAGE_FOLDER FLOOR_FOLDER [ROUNDS]   (bench/run.sh web)
+// Medians over the rounds, their min–max, and the ratio of the medians.
+//
+//   node bench/web_measure.mjs PAGE_FOLDER FLOOR_FOLDER LEGACY_FOLDER [ROUNDS]   (bench/run.sh web)
 import { readFileSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import path from 'node:path';
 import { BROWSERS, serveFolder, startBrowser } from '../tests/web/browsers.mjs';
+import { choose, clickAt, openPage, type } from '../tests/web/session.mjs';
 
-const [pageFolder, floorFolder, roundsArgument] = process.argv.slice(2);
-if (!pageFolder || !floorFolder) {
-  console.error('usage: node bench/web_measure.mjs PAGE_FOLDER FLOOR_FOLDER [ROUNDS]');
+const [pageFolder, floorFolder, legacyFolder, roundsArgument] = process.argv.slice(2);
+if (!pageFolder || !floorFolder || !legacyFolder) {
+  console.error('usage: node bench/web_measure.mjs PAGE_FOLDER FLOOR_FOLDER LEGACY_FOLDER [ROUNDS]');
   process.exit(2);
 }
 const rounds = Number(roundsArgument ?? 9);
@@ -50,6 +62,57 @@ async function load(browser, url) {
   return { files, firstFrame };
 }
 
+// Opens the page, places 20 circles of 60 sides, and times frames in it:
+// resolves to { redraw, burst } in ms, each the median of its repetitions.
+async function frameCost(browser, url) {
+  const session = await openPage(browser, url);
+  await choose(session, 'Circle');
+  for (let i = 0; i < 20; i++) await clickAt(session, 60 + 120 * (i % 5), 60 + 110 * Math.floor(i / 5));
+  await type(session, 'IIII');  // 40 sides to 60
+  const cost = await session.page.evaluate(() => {
+    const display = getWasmTableEntry(GLUT.displayFunc);
+    const gl = Module.ctx;
+    const pixel = new Uint8Array(4);
+    const frame = () => {
+      display();
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+    };
+    const middle = (values) => values.sort((a, b) => a - b)[values.length >> 1];
+    const time = (work) => {
+      const start = performance.now();
+      work();
+      return performance.now() - start;
+    };
+    for (let i = 0; i < 10; i++) frame();  // warm-up, not counted
+    // Ten frames a sample, as Firefox's clock has a coarse grain; the frames
+    // issued are waited for after each sample, untimed.
+    const issued = [];
+    const drawn = [];
+    for (let i = 0; i < 15; i++) {
+      issued.push(time(() => {
+        for (let j = 0; j < 10; j++) display();
+      }) / 10);
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+      drawn.push(time(() => {
+        for (let j = 0; j < 10; j++) frame();
+      }) / 10);
+    }
+    const bursts = [];
+    for (let burst = 0; burst < 5; burst++) {
+      bursts.push(time(() => {
+        for (let i = 0; i < 20; i++) {
+          _glutReshapeWindow(640 - 7 * i, 480 + 5 * i);
+          frame();
+        }
+      }));
+    }
+    _glutReshapeWindow(640, 480);
+    return { issued: middle(issued), drawn: middle(drawn), burst: middle(bursts) };
+  });
+  await session.page.close();
+  return cost;
+}
+
 function sizes(folder, files) {
   const rows = files.map((file) => {
     const bytes = readFileSync(path.join(folder, file === '/' ? 'index.html' : file));
@@ -59,8 +122,21 @@ function sizes(folder, files) {
   return { rows, total };
 }
 
+const range = (values, digits = 0) =>
+  `${Math.min(...values).toFixed(digits)}–${Math.max(...values).toFixed(digits)}`;
+
+// "label: name a ms (min–max), name b ms (min–max), ratio r (min–max over rounds)"
+function compare(label, [nameA, valuesA], [nameB, valuesB], digits) {
+  const ratios = valuesA.map((value, i) => value / valuesB[i]);
+  console.log(`${label}, median of ${valuesA.length}: ${nameA} ${median(valuesA).toFixed(digits)} ms ` +
+    `(${range(valuesA, digits)}), ${nameB} ${median(valuesB).toFixed(digits)} ms (${range(valuesB, digits)}), ` +
+    `ratio of medians ${(median(valuesA) / median(valuesB)).toFixed(2)}, ` +
+    `ratio per round ${median(ratios).toFixed(2)} (${range(ratios, 2)})`);
+}
+
 const page = await serveFolder(path.resolve(pageFolder));
 const floor = await serveFolder(path.resolve(floorFolder));
+const legacy = await serveFolder(path.resolve(legacyFolder));
 try {
   for (const name of Object.keys(BROWSERS)) {
     const browser = await startBrowser(name);
@@ -69,25 +145,40 @@ try {
       const times = { page: [], floor: [] };
       let files = null;
       for (let round = 0; round < rounds; round++) {
-        const glsketch = await load(browser.browser, page.url);
-        files ??= glsketch.files;
-        times.page.push(glsketch.firstFrame);
-        times.floor.push((await load(browser.browser, floor.url)).firstFrame);
+        // Each round the other page first, so that neither always follows the other.
+        const order = round % 2 ? ['floor', 'page'] : ['page', 'floor'];
+        for (const which of order) {
+          const loaded = await load(browser.browser, which === 'page' ? page.url : floor.url);
+          if (which === 'page') files ??= loaded.files;
+          times[which].push(loaded.firstFrame);
+        }
       }
       if (name === Object.keys(BROWSERS)[0]) {
-        for (const [label, folder] of [['glsketch', pageFolder], ['floor', floorFolder]]) {
+        for (const [label, folder] of [['glsketch', pageFolder], ['floor', floorFolder], ['legacy', legacyFolder]]) {
           const { rows, total } = sizes(folder, files);
           console.log(`${label}: bytes transferred, raw / gzip -9`);
           for (const row of rows) console.log(`  ${row.file.padEnd(18)} ${String(row.raw).padStart(7)} ${String(row.gzip).padStart(7)}`);
           console.log(`  ${'total'.padEnd(18)} ${String(total.raw).padStart(7)} ${String(total.gzip).padStart(7)}`);
         }
+        const program = (folder) => sizes(folder, ['/glsketch.js']).total.gzip;
+        console.log(`the program, glsketch.js, gzip -9: glsketch / floor ${(program(pageFolder) / program(floorFolder)).toFixed(3)}, ` +
+          `legacy / floor ${(program(legacyFolder) / program(floorFolder)).toFixed(3)}`);
       }
-      const pageMedian = median(times.page);
-      const floorMedian = median(times.floor);
-      const range = (values) => `${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)}`;
-      console.log(`${name}: navigation to first frame, median of ${rounds}: glsketch ${pageMedian.toFixed(0)} ms ` +
-        `(${range(times.page)}), floor ${floorMedian.toFixed(0)} ms (${range(times.floor)}), ` +
-        `ratio ${(pageMedian / floorMedian).toFixed(2)}`);
+      compare(`${name}: navigation to first frame`, ['glsketch', times.page], ['floor', times.floor], 0);
+
+      const cost = { page: [], legacy: [] };
+      for (let round = 0; round < rounds; round++) {
+        const order = round % 2 ? ['legacy', 'page'] : ['page', 'legacy'];
+        for (const which of order) {
+          cost[which].push(await frameCost(browser.browser, which === 'page' ? page.url : legacy.url));
+        }
+      }
+      compare(`${name}: redraw of 20 circles of 60 sides, issued`, ['glsketch', cost.page.map((c) => c.issued)],
+        ['legacy', cost.legacy.map((c) => c.issued)], 2);
+      compare(`${name}: redraw of 20 circles of 60 sides, drawn`, ['glsketch', cost.page.map((c) => c.drawn)],
+        ['legacy', cost.legacy.map((c) => c.drawn)], 2);
+      compare(`${name}: burst of 20 resizes, each with its redraw`, ['glsketch', cost.page.map((c) => c.burst)],
+        ['legacy', cost.legacy.map((c) => c.burst)], 1);
     } finally {
       await browser.close();
     }
@@ -95,4 +186,5 @@ try {
 } finally {
   await page.close();
   await floor.close();
+  await legacy.close();
 }

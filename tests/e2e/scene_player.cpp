@@ -52,6 +52,8 @@ TEST_F(ScenePlayer, PlaysTheSceneAndWritesThePicture) {
             ASSERT_NO_FATAL_FAILURE(clickAt(point));
         } else if (step == "keys" && words >> name) {
             ASSERT_NO_FATAL_FAILURE(typeKeys(name));
+        } else if (step == "size" && words >> point.x >> point.y) {
+            resize(point.x, point.y);
         } else {
             FAIL() << scenePath << ":" << number << ": no such step: " << line;
         }

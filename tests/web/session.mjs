@@ -4,9 +4,9 @@
 //
 // Besides the picture, a session records what reaches the program's mouse
 // callback: the tab's console and uncaught errors, and every request the page
-// makes. The mouse callback is watched in emscripten's cache of the
-// program's function table (wasmTableMirror, Debian's emscripten 3.1.6),
-// where emscripten's GLUT looks the callback up on every press.
+// makes. The mouse callback is watched where emscripten's GLUT looks it up on
+// every press: getWasmTableEntry, a global of the page's script (Debian's
+// emscripten 3.1.6).
 import { PNG } from 'pngjs';
 
 export const TITLE = 'OpenGL Sample  -- Quenlow';
@@ -49,10 +49,12 @@ export async function waitForStart(session) {
     window.mouseCalls = [];
     const index = GLUT.mouseFunc;
     const program = getWasmTableEntry(index);
-    wasmTableMirror[index] = (button, state, x, y) => {
+    const watched = (button, state, x, y) => {
       window.mouseCalls.push({ button, state, x, y });
       return program(button, state, x, y);
     };
+    const entry = getWasmTableEntry;
+    getWasmTableEntry = (i) => (i === index ? watched : entry(i));
   });
 }
 
@@ -108,8 +110,9 @@ export async function openMenus(session) {
 }
 
 // Right press and release near the window's top-right corner, clear of the
-// shapes; waits for the menu.
-export async function openMenu(session, x = WIDTH - 120, y = 10) {
+// shapes, whatever the window's size; waits for the menu.
+export async function openMenu(session, x = null, y = 10) {
+  x ??= Math.max(10, (await canvasBox(session)).width - 120);
   await clickAt(session, x, y, 'right');
   await session.page.waitForSelector('.glut-menu', { timeout: BOUND });
 }
@@ -373,6 +376,7 @@ export async function playScene(session, text) {
     else if (step === 'kind') await choose(session, words[0]);
     else if (step === 'click') await clickAt(session, Number(words[0]), Number(words[1]));
     else if (step === 'keys') await type(session, words[0]);
+    else if (step === 'size') await resize(session, Number(words[0]), Number(words[1]));
     else throw new Error(`no such step in the scene: ${line}`);
   }
 }
