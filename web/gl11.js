@@ -43,10 +43,9 @@
 // Bad input is handled as GL handles it: the call is ignored and the first
 // error kept until glGetError reads it (GL_INVALID_OPERATION for a vertex
 // outside glBegin/glEnd, a glBegin inside one, or a call that GL forbids
-// there; GL_INVALID_ENUM and GL_INVALID_VALUE for bad arguments). A primitive
-// left open draws nothing until its glEnd; nothing throws. A primitive mode
-// GL has but this layer does not draw is GL_INVALID_ENUM, and said once on
-// the console, since it would otherwise go missing in silence.
+// there; GL_INVALID_ENUM and GL_INVALID_VALUE for bad arguments, among them a
+// primitive mode other than the two this layer draws). A primitive left open
+// draws nothing until its glEnd; nothing throws.
 var LibraryGL11 = {
   $GL11__deps: ['$GL'],
   $GL11: {
@@ -58,7 +57,6 @@ var LibraryGL11 = {
     colour: [1, 1, 1],   // glColor3f's; GL starts with white
     width: 1,            // glLineWidth's
     error: 0,            // the first error since glGetError, GL_NO_ERROR when none
-    warned: {},          // primitive modes said on the console
 
     // The frame so far: clip x, y, z and the colour of each vertex, and the
     // primitives made of them, drawn at the next glClear, glViewport or glFlush.
@@ -118,7 +116,8 @@ var LibraryGL11 = {
         'attribute vec3 p;attribute vec3 c;varying vec3 v;' +
         'void main(){gl_Position=vec4(p,1.0);v=c;}'],
        [0x8B30 /* GL_FRAGMENT_SHADER */,
-        '#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n' +
+        // mediump holds the colours, each 0 or 1, exactly.
+        'precision mediump float;' +
         'varying vec3 v;void main(){gl_FragColor=vec4(v,1.0);}']].forEach(function(source) {
         var shader = gl.createShader(source[0]);
         gl.shaderSource(shader, source[1]);
@@ -235,10 +234,6 @@ var LibraryGL11 = {
     if (GL11.inPrimitive()) return;
     if (mode != 0x1 /* GL_LINES */ && mode != 0x3 /* GL_LINE_STRIP */) {
       GL11.fail(0x500 /* GL_INVALID_ENUM */);
-      if (mode >= 0 && mode <= 9 && !GL11.warned[mode]) {
-        GL11.warned[mode] = true;
-        err('glBegin: GL primitive mode ' + mode + ' is not drawn on this page');
-      }
       return;
     }
     if (!GL11.transform) {

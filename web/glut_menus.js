@@ -28,14 +28,13 @@ var LibraryGlutMenus = {
     swallowRelease: {},  // buttons whose release belongs to a menu
     pressedInWindow: {}, // buttons last pressed on the canvas
     ended: false,
-    frameObserver: null,
 
     init: function() {
-      var capture = true;
-      window.addEventListener('mousedown', GlutMenus.onPress, capture);
-      window.addEventListener('mouseup', GlutMenus.onRelease, capture);
-      window.addEventListener('mousemove', GlutMenus.onMove, capture);
-      window.addEventListener('contextmenu', GlutMenus.onContextMenu, capture);
+      // In the capture phase, before GLUT's.
+      window.addEventListener('mousedown', GlutMenus.onPress, true);
+      window.addEventListener('mouseup', GlutMenus.onRelease, true);
+      window.addEventListener('mousemove', GlutMenus.onMove, true);
+      window.addEventListener('contextmenu', GlutMenus.onContextMenu, true);
       window.addEventListener('blur', GlutMenus.close);
       document.addEventListener('focusout', GlutMenus.onFocusOut);
       // GLUT reads the old keyCode, and so takes Caps Lock's "I" for "i": the
@@ -56,18 +55,15 @@ var LibraryGlutMenus = {
         GlutMenus.end(status);
         quit(status, toThrow);
       };
-      if (Module['canvas'] && Module['canvas'].parentElement && window.ResizeObserver) {
-        GlutMenus.frameObserver = new ResizeObserver(GlutMenus.onFrameResized);
-        GlutMenus.frameObserver.observe(Module['canvas'].parentElement);
-        // The size the program asks for (glutInitWindowSize) is the frame's;
-        // the stylesheet may leave less, and the frame's observer then
-        // reshapes the window.
-        Browser.resizeListeners.push(function(width, height) {
-          var style = Module['canvas'].parentElement.style;
-          style.width = width + 'px';
-          style.height = height + 'px';
-        });
-      }
+      var frame = Module['canvas'].parentElement;
+      new ResizeObserver(GlutMenus.onFrameResized).observe(frame);
+      // The size the program asks for (glutInitWindowSize) is the frame's;
+      // the stylesheet may leave less, and the frame's observer then
+      // reshapes the window.
+      Browser.resizeListeners.push(function(width, height) {
+        frame.style.width = width + 'px';
+        frame.style.height = height + 'px';
+      });
     },
 
     stop: function(event) {
@@ -306,14 +302,9 @@ var LibraryGlutMenus = {
       if (GlutMenus.ended) return;
       GlutMenus.ended = true;
       GlutMenus.close();
-      if (GlutMenus.frameObserver) GlutMenus.frameObserver.disconnect();
-      [['keydown', GLUT.onKeydown], ['keyup', GLUT.onKeyup], ['mousemove', GLUT.onMousemove],
-       ['mousedown', GLUT.onMouseButtonDown], ['mouseup', GLUT.onMouseButtonUp],
-       ['mousewheel', GLUT.onMouseWheel], ['DOMMouseScroll', GLUT.onMouseWheel],
-       ['touchmove', GLUT.touchHandler], ['touchstart', GLUT.touchHandler],
-       ['touchend', GLUT.touchHandler]].forEach(function(listener) {
-        window.removeEventListener(listener[0], listener[1], true);
-      });
+      // GLUT's handlers call, and take the event for, only the callbacks
+      // there are; touches on the window never reach them (glut_input.js).
+      GLUT.mouseFunc = GLUT.keyboardFunc = 0;
       ABORT = true;  // a redisplay already asked for is dropped
       if (Module['onExit']) Module['onExit'](status);
     }

@@ -41,8 +41,8 @@ test('a GL call that the page\'s GL lacks fails the link, and only that call', a
 });
 
 // Bad input, one case a row: the calls made, the error GL records for them,
-// the calls that end the case (a primitive left open is ended), and what the
-// console then holds.
+// and the calls that end the case (a primitive left open is ended). None of
+// it says anything on the console.
 const CASES = [
   { what: 'a vertex outside glBegin/glEnd', calls: [['glVertex2f', 100, 100], ['glVertex2f', 300, 200]],
     error: GL.INVALID_OPERATION },
@@ -59,7 +59,7 @@ const CASES = [
   { what: 'a primitive mode the page does not draw',
     calls: [['glBegin', GL.TRIANGLES], ['glVertex2f', 10, 10], ['glVertex2f', 300, 10], ['glVertex2f', 10, 300],
       ['glEnd'], ['glFlush']],
-    error: GL.INVALID_ENUM, console: ['glBegin: GL primitive mode 4 is not drawn on this page'] },
+    error: GL.INVALID_ENUM },
   { what: 'a line width of 0', calls: [['glLineWidth', 0]], error: GL.INVALID_VALUE },
   { what: 'glOrtho with left and right the same', calls: [['glOrtho', 5, 5, 0, 1, -1, 1]], error: GL.INVALID_VALUE },
   { what: 'a matrix mode GL does not have', calls: [['glMatrixMode', 0x1234], ['glLoadIdentity']],
@@ -102,8 +102,7 @@ for (const name of Object.keys(BROWSERS)) {
       await clickAt(session, 400, 300);
       await type(session, 'IIII');  // 60 sides
       const before = await grab(session);
-      const expectedConsole = [];
-      for (const { what, calls, error, end = [], console = [] } of CASES) {
+      for (const { what, calls, error, end = [] } of CASES) {
         assert.equal(await makeCalls(session, calls), error, `${what}: the error recorded`);
         await nextFrames(session);
         const after = await grab(session);
@@ -114,8 +113,7 @@ for (const name of Object.keys(BROWSERS)) {
         const next = await grab(session);
         assert.ok(samePixels(next, before), `${what}: the program's next frame differs ` +
           `(${await save(next, path.join(OUTPUT_FOLDER, `${name}-gl-next-${what.replace(/\W+/g, '-')}.png`))})`);
-        expectedConsole.push(...console.map((text) => `console.warn: ${text}`));
-        assert.deepEqual(session.console, expectedConsole, `${what}: the console`);
+        assert.deepEqual(session.console, [], `${what}: the console`);
       }
     });
   });
