@@ -4,36 +4,29 @@
 //
 // axe is added to the tab as a script, which the page's own policy refuses:
 // for these tests alone, the tab bypasses it.
-import { afterEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { browserForTests } from './browsers.mjs';
+import { browserForTests, tabPerTest } from './browsers.mjs';
 import {
-  DESKTOP, closeSession, longPress, nextFrames, openMenus, openPage, phone, press, tapEntry, waitForStart,
+  DESKTOP, longPress, nextFrames, openMenus, phone, press, tapEntry, waitForStart,
 } from './session.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'];
 
 describe('chromium and axe-core', () => {
-  const browser = browserForTests('chromium');
+  const tab = tabPerTest(browserForTests('chromium'));
   let session = null;
 
   async function open(viewport) {
-    session = await openPage(browser.browser, browser.url, viewport);
+    session = await tab.open(viewport);
     await session.page.setBypassCSP(true);
     await session.page.reload();
     await waitForStart(session);
     await session.page.evaluate(axeSource);
   }
-
-  afterEach(async () => {
-    if (session === null) return;
-    const { console: messages } = await closeSession(session);
-    session = null;
-    assert.deepEqual(messages, [], 'glsketch wrote to the console');
-  });
 
   async function violations() {
     const results = await session.page.evaluate((tags) => axe.run(document, { runOnly: { type: 'tag', values: tags } }), TAGS);

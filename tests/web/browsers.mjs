@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { after, afterEach, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
-import { closeSession, openPage } from './session.mjs';
+import { DESKTOP, closeSession, grab, openPage, pictureProblems, save } from './session.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 // The page's files: GLSKETCH_WEB_PAGE, or build-web/page, where
@@ -169,14 +169,15 @@ export function browserForTests(name) {
 }
 
 // For tests that each open the page in a tab of their own, in the browser of
-// browserForTests: open(viewport) opens it; close(), or the end of the test,
-// closes it and fails the test if glsketch wrote to the console or the page
-// asked for anything beyond its own files.
+// browserForTests: open(viewport, url) opens it (by default the served page,
+// as a desktop shows it); close(), or the end of the test, closes it and
+// fails the test if glsketch wrote to the console or the page asked for
+// anything beyond its own files.
 export function tabPerTest(started) {
   let session = null;
   const tab = {
-    open: async (viewport) => {
-      session = await openPage(started.browser, started.url, viewport);
+    open: async (viewport = DESKTOP, url = started.url) => {
+      session = await openPage(started.browser, url, viewport);
       return session;
     },
     close: async () => {
@@ -189,4 +190,17 @@ export function tabPerTest(started) {
   };
   afterEach(tab.close);
   return tab;
+}
+
+// Fails with the problems when the canvas does not show exactly these shapes
+// (pictureProblems), and leaves the picture for a look in OUTPUT_FOLDER, named
+// after prefix and what. Resolves to the picture.
+export async function expectPicture(session, shapes, what, prefix) {
+  const picture = await grab(session);
+  const problems = pictureProblems(picture, shapes);
+  if (problems.length > 0) {
+    const file = await save(picture, path.join(OUTPUT_FOLDER, `${prefix}-${what.replace(/\W+/g, '-')}.png`));
+    assert.fail(`${what}:\n  ${problems.join('\n  ')}\nthe picture: ${file}`);
+  }
+  return picture;
 }

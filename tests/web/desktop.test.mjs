@@ -136,9 +136,12 @@ function fileName(scene) {
 
 describe('the desktop build and the page', () => {
   const desktop = {};
+  let desktopValues = null;  // the sines and cosines of ANGLES_PYTHON
 
   before(async () => {
     mkdirSync(OUTPUT_FOLDER, { recursive: true });
+    const { stdout } = await promisify(execFile)('python3', ['-c', ANGLES_PYTHON], { maxBuffer: 1 << 24 });
+    desktopValues = stdout.split(' ').map(Number);
     for (const [name, steps] of Object.entries(SCENES)) {
       const scenePath = path.join(OUTPUT_FOLDER, `${fileName(name)}.txt`);
       const picturePath = path.join(OUTPUT_FOLDER, `desktop-${fileName(name)}.png`);
@@ -171,8 +174,6 @@ describe('the desktop build and the page', () => {
       // from the desktop's C library in the last bit of a double; what must not
       // differ is a vertex: the float32 of 50 times the value plus any centre.
       test('the page\'s sine and cosine give the desktop\'s vertices at every angle glsketch draws at', async () => {
-        const { stdout } = await promisify(execFile)('python3', ['-c', ANGLES_PYTHON], { maxBuffer: 1 << 24 });
-        const desktopValues = stdout.split(' ').map(Number);
         const session = await openPage(browser.browser, browser.url);
         const pageValues = await session.page.evaluate(ANGLES_JS);
         await session.page.close();

@@ -8,14 +8,14 @@
 //
 // GLSKETCH_WEB_BUILD names the web build tree (default build-web/), where the
 // link is tried.
-import { afterEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { fileURLToPath } from 'node:url';
-import { BROWSERS, OUTPUT_FOLDER, browserForTests } from './browsers.mjs';
-import { choose, clickAt, grab, nextFrames, openPage, samePixels, save, type } from './session.mjs';
+import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
+import { choose, clickAt, grab, nextFrames, samePixels, save, type } from './session.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(process.env.GLSKETCH_WEB_BUILD ?? path.join(root, 'build-web'));
@@ -87,16 +87,10 @@ async function redisplay(session) {
 
 for (const name of Object.keys(BROWSERS)) {
   describe(name, () => {
-    const browser = browserForTests(name);
-    let session = null;
-
-    afterEach(async () => {
-      await session?.page.close();
-      session = null;
-    });
+    const tab = tabPerTest(browserForTests(name));
 
     test('bad input is ignored and recorded as GL does, and draws nothing', async () => {
-      session = await openPage(browser.browser, browser.url);
+      const session = await tab.open();
       await clickAt(session, 120, 120);
       await choose(session, 'Circle');
       await clickAt(session, 400, 300);

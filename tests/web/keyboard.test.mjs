@@ -5,15 +5,11 @@
 // there Shift+F10 stands for both.)
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import path from 'node:path';
-import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
+import { BROWSERS, browserForTests, expectPicture as expectShown, tabPerTest } from './browsers.mjs';
 import {
-  COLOURS, COLOUR_ENTRIES, HEIGHT, MAIN_ENTRIES, WIDTH, at, canvasBox, choose, focused, grab,
-  lineAngle, mouseCalls, nextFrames, openMenus, pictureProblems, press, samePixels, save, type,
+  COLOURS, COLOUR_ENTRIES, HEIGHT, MAIN_ENTRIES, WIDTH, at, callRows as calls, canvasBox, choose,
+  clickCalls, focused, grab, lineAngle, nextFrames, openMenus, press, samePixels, type,
 } from './session.mjs';
-
-const calls = async (session) => (await mouseCalls(session)).map(({ button, state, x, y }) => [button, state, x, y]);
-const clickCalls = (...points) => points.flatMap(([x, y]) => [[0, 0, x, y], [0, 1, x, y]]);
 
 for (const name of Object.keys(BROWSERS)) {
   describe(`${name} by keyboard`, () => {
@@ -31,12 +27,7 @@ for (const name of Object.keys(BROWSERS)) {
     async function expectPicture(shapes, what) {
       await session.page.evaluate(() => document.activeElement.blur());
       await nextFrames(session);
-      const picture = await grab(session);
-      const problems = pictureProblems(picture, shapes);
-      if (problems.length > 0) {
-        const file = await save(picture, path.join(OUTPUT_FOLDER, `${name}-keyboard-${what.replace(/\W+/g, '-')}.png`));
-        assert.fail(`${what}:\n  ${problems.join('\n  ')}\nthe picture: ${file}`);
-      }
+      await expectShown(session, shapes, what, `${name}-keyboard`);
     }
 
     test('Tab reaches the window, which shows its focus; the arrows move a pointer drawn over the picture, Enter and Space click there', async () => {

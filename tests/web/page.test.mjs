@@ -5,49 +5,31 @@
 // asked for nothing beyond its own files.
 //
 //   node --test tests/web/    (scripts/web_test.sh builds the page first)
-import { afterEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { BROWSERS, OUTPUT_FOLDER, PAGE_FOLDER, browserForTests } from './browsers.mjs';
 import {
-  COLOURS, COLOUR_ENTRIES, HEIGHT, MAIN_ENTRIES, TITLE, WIDTH, at, canvasBox, choose,
-  chooseColour, clickAt, countLit, grab, lineAngle, lowerLeft, mouseCalls, nextFrames, openMenu,
-  openMenus, openPage, pictureProblems, resize, samePixels, save, type, waitForStart,
+  BROWSERS, OUTPUT_FOLDER, PAGE_FOLDER, browserForTests, expectPicture as expectShown, tabPerTest,
+} from './browsers.mjs';
+import {
+  COLOURS, COLOUR_ENTRIES, DESKTOP, HEIGHT, MAIN_ENTRIES, TITLE, WIDTH, at, callRows, canvasBox, choose,
+  chooseColour, clickAt, clickCalls, countLit, grab, lineAngle, lowerLeft, mouseCalls, nextFrames,
+  openMenu, openMenus, pictureProblems, resize, samePixels, save, type, waitForStart,
 } from './session.mjs';
 
 for (const name of Object.keys(BROWSERS)) {
   describe(name, () => {
     const browser = browserForTests(name);
+    const tab = tabPerTest(browser);
     let session = null;
 
     async function open(url = browser.url) {
-      session = await openPage(browser.browser, url);
+      session = await tab.open(DESKTOP, url);
       return session;
     }
 
-    afterEach(async () => {
-      if (session === null) return;
-      const { console: messages, requests } = session;
-      const origin = new URL(session.page.url()).origin;
-      await session.page.close();
-      session = null;
-      assert.deepEqual(messages, [], 'glsketch wrote to the console');
-      const foreign = requests.filter((url) =>
-        origin === 'null' ? !url.startsWith('file:') : new URL(url).origin !== origin);
-      assert.deepEqual(foreign, [], 'the page asked for something beyond its own files');
-    });
-
-    // Fails with the problems, and the picture saved for a look.
-    async function expectPicture(shapes, what) {
-      const picture = await grab(session);
-      const problems = pictureProblems(picture, shapes);
-      if (problems.length > 0) {
-        const file = await save(picture, path.join(OUTPUT_FOLDER, `${name}-${what.replace(/\W+/g, '-')}.png`));
-        assert.fail(`${what}:\n  ${problems.join('\n  ')}\nthe picture: ${file}`);
-      }
-      return picture;
-    }
+    const expectPicture = (shapes, what) => expectShown(session, shapes, what, name);
 
     async function place(shapes, shape, x, y) {
       await clickAt(session, x, y);
@@ -77,9 +59,7 @@ for (const name of Object.keys(BROWSERS)) {
         await place(shapes, { kind: 'Line', colour: COLOURS.Red, angle: lineAngle(shapes.length) }, x, y);
         await expectPicture(shapes, `a click at window point (${x}, ${y})`);
       }
-      assert.deepEqual((await mouseCalls(session)).map(({ button, state, x, y }) => [button, state, x, y]),
-        [[0, 0, 55, 55], [0, 1, 55, 55], [0, 0, 300, 150], [0, 1, 300, 150],
-          [0, 0, 585, 425], [0, 1, 585, 425]]);
+      assert.deepEqual(await callRows(session), clickCalls([55, 55], [300, 150], [585, 425]));
     });
 
     test('the right button opens the menu, whose presses never reach the program', async () => {

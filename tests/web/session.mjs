@@ -71,6 +71,15 @@ export async function mouseCalls(session) {
   return session.page.evaluate(() => window.mouseCalls);
 }
 
+// The same as rows [button, state, x, y], and the rows that left clicks at
+// these window points give: clickCalls([x, y], ...).
+export async function callRows(session) {
+  return (await mouseCalls(session)).map(({ button, state, x, y }) => [button, state, x, y]);
+}
+export function clickCalls(...points) {
+  return points.flatMap(([x, y]) => [[0, 0, x, y], [0, 1, x, y]]);
+}
+
 // The canvas's place on the page.
 export async function canvasBox(session) {
   return session.page.evaluate(() => {

@@ -6,18 +6,15 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
+import { BROWSERS, OUTPUT_FOLDER, browserForTests, expectPicture as expectShown, tabPerTest } from './browsers.mjs';
 import {
-  BLACK, COLOURS, COLOUR_ENTRIES, MAIN_ENTRIES, canvasBox, chooseByTouch, countLit,
-  fromPng, grab, lineAngle, longPress, lowerLeft, menuBoxes, mouseCalls, nextFrames,
-  openMenus, phone, pictureProblems, samePixels, save, tap, tapEntry, touchDown,
+  BLACK, COLOURS, COLOUR_ENTRIES, MAIN_ENTRIES, callRows as calls, canvasBox, chooseByTouch, clickCalls,
+  countLit, fromPng, grab, lineAngle, longPress, lowerLeft, menuBoxes, nextFrames, openMenus, phone,
+  pictureProblems, samePixels, save, tap, tapEntry, touchDown,
 } from './session.mjs';
 
 const PORTRAIT = phone(390, 844);
 const TURNED = phone(844, 390);
-
-const calls = async (session) => (await mouseCalls(session)).map(({ button, state, x, y }) => [button, state, x, y]);
-const clickCalls = (...points) => points.flatMap(([x, y]) => [[0, 0, x, y], [0, 1, x, y]]);
 
 for (const name of Object.keys(BROWSERS)) {
   describe(`${name} by touch`, () => {
@@ -30,15 +27,7 @@ for (const name of Object.keys(BROWSERS)) {
       return session;
     }
 
-    async function expectPicture(shapes, what) {
-      const picture = await grab(session);
-      const problems = pictureProblems(picture, shapes);
-      if (problems.length > 0) {
-        const file = await save(picture, path.join(OUTPUT_FOLDER, `${name}-touch-${what.replace(/\W+/g, '-')}.png`));
-        assert.fail(`${what}:\n  ${problems.join('\n  ')}\nthe picture: ${file}`);
-      }
-      return picture;
-    }
+    const expectPicture = (shapes, what) => expectShown(session, shapes, what, `${name}-touch`);
 
     const line = async (shapes, x, y) => {
       const { height } = await canvasBox(session);
