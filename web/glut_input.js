@@ -21,7 +21,7 @@
 // Like glut_menus.js, the listeners here are registered when the script
 // loads, before glutInit registers GLUT's own on the same window and phase.
 var LibraryGlutInput = {
-  $GlutInput__deps: ['$GLUT', '$GlutMenus'],
+  $GlutInput__deps: ['$GLUT', '$GlutMenus', '$getWasmTableEntry'],
   $GlutInput__postset: 'GlutInput.init();',
   $GlutInput: {
     LONG_PRESS: 500,     // ms a finger stays down to open the menu
@@ -54,8 +54,8 @@ var LibraryGlutInput = {
     // The program's left button, pressed and released at a window point.
     click: function(x, y) {
       if (GlutMenus.ended || !GLUT.mouseFunc) return;
-      {{{ makeDynCall('viiii', 'GLUT.mouseFunc') }}}(0, 0, x, y);
-      {{{ makeDynCall('viiii', 'GLUT.mouseFunc') }}}(0, 1, x, y);
+      getWasmTableEntry(GLUT.mouseFunc)(0, 0, x, y);
+      getWasmTableEntry(GLUT.mouseFunc)(0, 1, x, y);
     },
 
     // Opens the right button's menu at a point of the page.

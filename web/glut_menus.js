@@ -17,7 +17,7 @@
 // callback. For that the listeners here are registered when the script loads,
 // before glutInit registers GLUT's own on the same window and phase.
 var LibraryGlutMenus = {
-  $GlutMenus__deps: ['$GLUT', '$Browser', 'glutReshapeWindow'],
+  $GlutMenus__deps: ['$GLUT', '$Browser', '$getWasmTableEntry', 'glutReshapeWindow'],
   $GlutMenus__postset: 'GlutMenus.init();',
   $GlutMenus: {
     menus: [],           // by identifier - 1: {callback, entries: [{label, value, submenu}]}
@@ -279,7 +279,7 @@ var LibraryGlutMenus = {
     choose: function(entry) {
       GlutMenus.close();
       try {
-        {{{ makeDynCall('vi', 'entry.glutCallback') }}}(entry.glutEntry.value);
+        getWasmTableEntry(entry.glutCallback)(entry.glutEntry.value);
       } catch (e) {
         // exit() from the callback unwinds to here; end() has run.
         if (!(e instanceof ExitStatus)) throw e;

@@ -14,13 +14,32 @@ if(NOT GLSKETCH_WEB_LEGACY_GL)
   set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
 endif()
 
+# The js-libraries go into the program minified: their local names shortened
+# by terser (Debian package terser), which spares the names that emscripten
+# and the page know them by. emscripten itself only takes out their blanks and
+# comments. They are therefore plain JavaScript, without emscripten's {{{ }}}
+# macros. Each program for the page depends on glsketch_web_libraries.
+find_program(GLSKETCH_TERSER terser REQUIRED)
+set(GLSKETCH_WEB_LIBRARIES)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/js-libraries)
+foreach(name gl11 glut_menus glut_input)
+  set(minified ${PROJECT_BINARY_DIR}/js-libraries/${name}.js)
+  add_custom_command(OUTPUT ${minified}
+    # Debian's terser is found by any node through this path.
+    COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+            ${GLSKETCH_TERSER} ${CMAKE_CURRENT_LIST_DIR}/${name}.js --mangle --output ${minified}
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${name}.js VERBATIM)
+  set(GLSKETCH_WEB_${name} ${minified})
+  list(APPEND GLSKETCH_WEB_LIBRARIES ${minified})
+endforeach()
+add_custom_target(glsketch_web_libraries DEPENDS ${GLSKETCH_WEB_LIBRARIES})
+
 # GL: glsketch's GL 1.1 calls on WebGL, from gl11.js; emscripten's WebGL
 # library makes the context. A GL call that gl11.js lacks fails the link.
 add_library(Emscripten::GL INTERFACE IMPORTED)
-set_target_properties(Emscripten::GL PROPERTIES INTERFACE_LINK_OPTIONS
-  "SHELL:--js-library ${CMAKE_CURRENT_LIST_DIR}/gl11.js")
-set_property(TARGET Emscripten::GL APPEND PROPERTY INTERFACE_LINK_DEPENDS
-  ${CMAKE_CURRENT_LIST_DIR}/gl11.js)
+set_target_properties(Emscripten::GL PROPERTIES
+  INTERFACE_LINK_OPTIONS "SHELL:--js-library ${GLSKETCH_WEB_gl11}"
+  INTERFACE_LINK_DEPENDS ${GLSKETCH_WEB_gl11})
 if(GLSKETCH_WEB_LEGACY_GL)
   # emscripten's emulation, without its "unsafe" shortcuts.
   set_target_properties(Emscripten::GL PROPERTIES INTERFACE_LINK_OPTIONS
@@ -31,9 +50,9 @@ endif()
 # window title, the end of the program), and from glut_input.js touch and the
 # keyboard in place of a mouse.
 add_library(Emscripten::GLUT INTERFACE IMPORTED)
-set_target_properties(Emscripten::GLUT PROPERTIES INTERFACE_LINK_OPTIONS
-  "SHELL:--js-library ${CMAKE_CURRENT_LIST_DIR}/glut_menus.js;SHELL:--js-library ${CMAKE_CURRENT_LIST_DIR}/glut_input.js")
-set_property(TARGET Emscripten::GLUT APPEND PROPERTY INTERFACE_LINK_DEPENDS
-  ${CMAKE_CURRENT_LIST_DIR}/glut_menus.js ${CMAKE_CURRENT_LIST_DIR}/glut_input.js)
+set_target_properties(Emscripten::GLUT PROPERTIES
+  INTERFACE_LINK_OPTIONS
+    "SHELL:--js-library ${GLSKETCH_WEB_glut_menus};SHELL:--js-library ${GLSKETCH_WEB_glut_input}"
+  INTERFACE_LINK_DEPENDS "${GLSKETCH_WEB_glut_menus};${GLSKETCH_WEB_glut_input}")
 set(GLSKETCH_GL Emscripten::GL)
 set(GLSKETCH_GLUT Emscripten::GLUT)
