@@ -21,7 +21,7 @@
 // Like glut_menus.js, the listeners here are registered when the script
 // loads, before glutInit registers GLUT's own on the same window and phase.
 var LibraryGlutInput = {
-  $GlutInput__deps: ['$GLUT', '$GlutMenus', '$getWasmTableEntry'],
+  $GlutInput__deps: ['$GLUT', '$GlutMenus'],
   $GlutInput__postset: 'GlutInput.init();',
   $GlutInput: {
     LONG_PRESS: 500,     // ms a finger stays down to open the menu

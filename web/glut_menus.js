@@ -17,7 +17,7 @@
 // callback. For that the listeners here are registered when the script loads,
 // before glutInit registers GLUT's own on the same window and phase.
 var LibraryGlutMenus = {
-  $GlutMenus__deps: ['$GLUT', '$Browser', '$getWasmTableEntry', 'glutReshapeWindow'],
+  $GlutMenus__deps: ['$GLUT', '$Browser', 'glutReshapeWindow'],
   $GlutMenus__postset: 'GlutMenus.init();',
   $GlutMenus: {
     menus: [],           // by identifier - 1: {callback, entries: [{label, value, submenu}]}
@@ -276,6 +276,10 @@ var LibraryGlutMenus = {
     },
 
     // As freeglut: the menus close, then the menu's callback gets the value.
+    // The program's callbacks are called as GLUT calls them, through
+    // getWasmTableEntry, which emscripten's runtime always has: written out,
+    // not as the makeDynCall macro that expands to it, so that these files
+    // stay plain JavaScript, which the build minifies (toolkit.cmake).
     choose: function(entry) {
       GlutMenus.close();
       try {
