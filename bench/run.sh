@@ -27,7 +27,7 @@ if [ "$1" = web ]; then
     # The page as it was before web/gl11.js, on emscripten's legacy GL
     # emulation, in a tree of its own: build-web-legacy/.
     cmake --preset web -B build-web-legacy -DGLSKETCH_WEB_LEGACY_GL=ON >/dev/null
-    NODE_PATH=/usr/share/nodejs cmake --build build-web-legacy -j "$(nproc)" >/dev/null
+    cmake --build build-web-legacy -j "$(nproc)" >/dev/null
     rm -rf build-web-legacy/page
     cmake --install build-web-legacy --prefix build-web-legacy/page >/dev/null
     exec node bench/web_measure.mjs build-web/page build-web/floor build-web-legacy/page "${2:-9}"

@@ -28,9 +28,8 @@ const GL = {
 test('a GL call that the page\'s GL lacks fails the link, and only that call', async () => {
   let output;
   try {
-    // emscripten's JavaScript optimiser needs Debian's acorn (the web preset sets the same).
     await promisify(execFile)('cmake', ['--build', build, '--target', 'glsketch_web_unknown_gl_call'],
-      { env: { ...process.env, NODE_PATH: '/usr/share/nodejs' }, maxBuffer: 1 << 24 });
+      { maxBuffer: 1 << 24 });
     assert.fail('tests/web/unknown_gl_call.cpp, which calls glRotatef, linked');
   } catch (error) {
     if (error instanceof assert.AssertionError) throw error;
