@@ -196,8 +196,10 @@ var LibraryGlutInput = {
       return {x: pointer.x, y: canvas.height - 1 - pointer.fromBottom};
     },
 
+    // Places the mark, which shows only while the window has the focus; its
+    // focus places it again.
     showPointer: function() {
-      if (GlutInput.pointer === null && document.activeElement !== Module['canvas']) return;
+      if (document.activeElement !== Module['canvas']) return;
       var at = GlutInput.pointerAt();
       GlutInput.mark.style.left = at.x + 'px';
       GlutInput.mark.style.top = at.y + 'px';
