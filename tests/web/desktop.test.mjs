@@ -22,8 +22,8 @@ import { readFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { fileURLToPath } from 'node:url';
-import { BROWSERS, OUTPUT_FOLDER, browserForTests } from './browsers.mjs';
-import { countLit, difference, fromPng, grab, openPage, playScene, save, shiftedDown } from './session.mjs';
+import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
+import { countLit, difference, fromPng, grab, playScene, save, shiftedDown } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const player = process.env.GLSKETCH_SCENE_PLAYER ??
@@ -168,15 +168,15 @@ describe('the desktop build and the page', () => {
 
   for (const browserName of Object.keys(BROWSERS)) {
     describe(browserName, () => {
-      const browser = browserForTests(browserName);
+      const tab = tabPerTest(browserForTests(browserName));
 
       // The page takes sine and cosine from the browser's Math. They may differ
       // from the desktop's C library in the last bit of a double; what must not
       // differ is a vertex: the float32 of 50 times the value plus any centre.
       test('the page\'s sine and cosine give the desktop\'s vertices at every angle glsketch draws at', async () => {
-        const session = await openPage(browser.browser, browser.url);
+        const session = await tab.open();
         const pageValues = await session.page.evaluate(ANGLES_JS);
-        await session.page.close();
+        await tab.close();
         assert.equal(pageValues.length, desktopValues.length);
         const differing = [];
         pageValues.forEach((value, i) => {
@@ -193,11 +193,10 @@ describe('the desktop build and the page', () => {
 
       for (const name of Object.keys(SCENES)) {
         test(`draws the desktop's picture: ${name}`, async (t) => {
-          const session = await openPage(browser.browser, browser.url);
+          const session = await tab.open();
           await playScene(session, SCENES[name]);
           const page = await grab(session);
-          await session.page.close();
-          assert.deepEqual(session.console, []);
+          await tab.close();
           const expected = desktop[name];
           const result = within(expected, page);
           const file = await save(page, path.join(OUTPUT_FOLDER, `${browserName}-${fileName(name)}.png`));

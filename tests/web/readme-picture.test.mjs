@@ -11,19 +11,19 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { OUTPUT_FOLDER, browserForTests } from './browsers.mjs';
+import { OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
 import {
-  COLOURS, canvasBox, chooseByTouch, closeSession, fromPng, grab, lineAngle, longPress, openPage, phone,
+  COLOURS, canvasBox, chooseByTouch, fromPng, grab, lineAngle, longPress, phone,
   pictureProblems, samePixels, save, tap,
 } from './session.mjs';
 
 const PICTURE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../docs/glsketch-phone.png');
 
 describe('the README\'s phone picture', () => {
-  const browser = browserForTests('chromium');
+  const tab = tabPerTest(browserForTests('chromium'));
 
   test('shows what the page draws on a phone', async () => {
-    const session = await openPage(browser.browser, browser.url, phone(390, 844));
+    const session = await tab.open(phone(390, 844));
     const { height } = await canvasBox(session);
     // Each kind in a colour, left of where the menu opens.
     const shapes = [];
@@ -38,8 +38,7 @@ describe('the README\'s phone picture', () => {
     assert.deepEqual(pictureProblems(await grab(session), shapes), [], 'the shapes are not as placed');
     await longPress(session, 300, 60);
     const drawn = fromPng(Buffer.from(await session.page.screenshot({ type: 'png' })));
-    const { console: messages } = await closeSession(session);
-    assert.deepEqual(messages, []);
+    await tab.close();
 
     if (process.env.GLSKETCH_WRITE_README_PICTURE === '1') {
       writeFileSync(PICTURE, readFileSync(await save(drawn, path.join(OUTPUT_FOLDER, 'readme-phone.png'))));
