@@ -42,9 +42,11 @@ WINDOWS_PACKAGES="mingw-w64 wine wine64 libwine fonts-wine"
 WEB_PACKAGES="cmake make emscripten terser python3"
 # For scripts/web_test.sh: the browsers the page is proven in, Xvfb, without
 # which Firefox has no WebGL, and node for the browser drivers (npm, which some
-# builds of node bring along, is its own package in Debian). The end-to-end
-# tests' packages too: the page's picture is compared with the desktop build's.
-WEB_TEST_PACKAGES="$WEB_PACKAGES $TEST_PACKAGES chromium firefox-esr xvfb nodejs"
+# builds of node bring along, is its own package in Debian); the DejaVu fonts,
+# the only ones the tests let the browsers use, whatever else is installed.
+# The end-to-end tests' packages too: the page's picture is compared with the
+# desktop build's.
+WEB_TEST_PACKAGES="$WEB_PACKAGES $TEST_PACKAGES chromium firefox-esr xvfb nodejs fonts-dejavu-core"
 # For scripts/release.sh: the Debian package (dpkg-dev also reads the
 # changelog's date), the Windows build and its ZIP, the web ZIP (emscripten and
 # terser); and diffoscope,

@@ -3,7 +3,7 @@
 // 127.0.0.1. Everything started here is ended here, by its own handle.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
-import { readFile, mkdtemp, rm } from 'node:fs/promises';
+import { readFile, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { existsSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -98,6 +98,55 @@ async function startXvfb() {
   };
 }
 
+// The fonts the browsers draw the page's text in: DejaVu, from the Debian
+// package fonts-dejavu-core that scripts/deps.sh installs, and no other.
+// Left to the machine, fontconfig picks from whatever fonts are installed, so
+// a font package installed for something else (fonts-noto-mono comes with
+// ImageMagick) changes what "monospace" is, and with it the pictures.
+const FONT_FOLDER = '/usr/share/fonts/truetype/dejavu';
+const FONTS = ['DejaVuSans.ttf', 'DejaVuSans-Bold.ttf', 'DejaVuSansMono.ttf', 'DejaVuSansMono-Bold.ttf',
+  'DejaVuSerif.ttf', 'DejaVuSerif-Bold.ttf'];
+
+// Writes into profile a fontconfig configuration that offers only FONTS,
+// with the generic families mapped onto them and Debian's rendering
+// settings, and reads nothing of the machine's or the user's configuration.
+// Resolves to the environment that makes a browser read it.
+async function pinnedFonts(profile) {
+  const missing = FONTS.filter((font) => !existsSync(path.join(FONT_FOLDER, font)));
+  if (missing.length > 0) {
+    throw new Error(`fonts missing from ${FONT_FOLDER} (${missing.join(', ')}): install the Debian package fonts-dejavu-core`);
+  }
+  const family = (generic, font) =>
+    `<alias binding="same"><family>${generic}</family><prefer><family>${font}</family></prefer></alias>`;
+  // Other packages put more fonts in the same folder (fonts-dejavu-extra):
+  // everything there is rejected but the files named.
+  const config = `<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>${FONT_FOLDER}</dir>
+  <cachedir>${path.join(profile, 'fontconfig')}</cachedir>
+  <selectfont>
+    <acceptfont>${FONTS.map((font) => `<glob>${path.join(FONT_FOLDER, font)}</glob>`).join('')}</acceptfont>
+    <rejectfont><glob>*</glob></rejectfont>
+  </selectfont>
+  ${family('sans-serif', 'DejaVu Sans')}
+  ${family('serif', 'DejaVu Serif')}
+  ${family('monospace', 'DejaVu Sans Mono')}
+  ${family('system-ui', 'DejaVu Sans')}
+  <match target="font">
+    <edit name="antialias" mode="assign"><bool>true</bool></edit>
+    <edit name="hinting" mode="assign"><bool>true</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintslight</const></edit>
+    <edit name="rgba" mode="assign"><const>none</const></edit>
+    <edit name="lcdfilter" mode="assign"><const>lcddefault</const></edit>
+  </match>
+</fontconfig>
+`;
+  const file = path.join(profile, 'fonts.conf');
+  await writeFile(file, config);
+  return { FONTCONFIG_FILE: file };
+}
+
 // Starts the browser, headless, with a profile of its own. Resolves to
 // { browser, close() }. Fails saying why when the browser cannot start.
 export async function startBrowser(name) {
@@ -108,6 +157,7 @@ export async function startBrowser(name) {
   const profile = await mkdtemp(path.join(tmpdir(), `glsketch-${name}-`));
   let xvfb = null;
   try {
+    const env = { ...process.env, ...await pinnedFonts(profile) };
     let browser;
     if (name === 'chromium') {
       browser = await puppeteer.launch({
@@ -115,6 +165,7 @@ export async function startBrowser(name) {
         browser: 'chrome',
         headless: true,
         userDataDir: profile,
+        env,
         // WebGL on the CPU (SwiftShader); the sandbox needs privileges that
         // root's and a container's runs lack.
         args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
@@ -128,7 +179,7 @@ export async function startBrowser(name) {
         headless: true,
         userDataDir: profile,
         extraPrefsFirefox: { 'layout.css.devPixelsPerPx': '1.0' },
-        env: { ...process.env, DISPLAY: xvfb.display },
+        env: { ...env, DISPLAY: xvfb.display },
         args: ['--width=1024', '--height=768'],
       });
     }
