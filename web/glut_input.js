@@ -184,16 +184,17 @@ var LibraryGlutInput = {
     // The pointer in window coordinates (y from the top), inside the window.
     // It starts at the centre, or where the mouse last was, and keeps its
     // distance from the lower-left corner when the window is resized, as
-    // the picture does.
+    // the picture does. A window too small for it holds it at its edge
+    // without moving it, so that it is back where it was once the window is
+    // large again, as the picture's shapes are.
     pointerAt: function() {
       var canvas = Module['canvas'];
       var pointer = GlutInput.pointer;
       if (pointer === null) {
         pointer = GlutInput.pointer = {x: canvas.width >> 1, fromBottom: canvas.height - 1 - (canvas.height >> 1)};
       }
-      pointer.x = Math.max(0, Math.min(pointer.x, canvas.width - 1));
-      pointer.fromBottom = Math.max(0, Math.min(pointer.fromBottom, canvas.height - 1));
-      return {x: pointer.x, y: canvas.height - 1 - pointer.fromBottom};
+      var fromBottom = Math.max(0, Math.min(pointer.fromBottom, canvas.height - 1));
+      return {x: Math.max(0, Math.min(pointer.x, canvas.width - 1)), y: canvas.height - 1 - fromBottom};
     },
 
     // Places the mark, which shows only while the window has the focus; its
@@ -237,9 +238,10 @@ var LibraryGlutInput = {
       if (event.type != 'keydown') return;
       var at = GlutInput.pointerAt();
       if (step) {
+        // From where it is shown, whatever the window hides.
         var distance = event.shiftKey ? 10 : 1;
-        GlutInput.pointer.x += step[0] * distance;
-        GlutInput.pointer.fromBottom += step[1] * distance;
+        GlutInput.pointer = {x: at.x + step[0] * distance,
+                             fromBottom: Module['canvas'].height - 1 - at.y + step[1] * distance};
         GlutInput.showPointer();
       } else if (!event.repeat) {
         // Held down, the key clicks or opens the menu once.

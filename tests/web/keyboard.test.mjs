@@ -7,8 +7,8 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { BROWSERS, browserForTests, expectPicture as expectShown, tabPerTest } from './browsers.mjs';
 import {
-  COLOURS, COLOUR_ENTRIES, HEIGHT, MAIN_ENTRIES, WIDTH, at, callRows as calls, canvasBox, choose,
-  clickCalls, focused, grab, lineAngle, nextFrames, openMenus, press, samePixels, type,
+  BOUND, COLOURS, COLOUR_ENTRIES, DESKTOP, HEIGHT, MAIN_ENTRIES, WIDTH, at, callRows as calls, canvasBox, choose,
+  clickCalls, focused, grab, lineAngle, nextFrames, openMenus, press, samePixels, screenshot, type,
 } from './session.mjs';
 
 for (const name of Object.keys(BROWSERS)) {
@@ -34,7 +34,7 @@ for (const name of Object.keys(BROWSERS)) {
       await open();
       const frameShot = async () => {
         const box = await canvasBox(session);
-        return session.page.screenshot({ clip: { x: box.x - 6, y: box.y - 6, width: box.width + 12, height: 4 } });
+        return (await screenshot(session, { x: box.x - 6, y: box.y - 6, width: box.width + 12, height: 4 })).pixels;
       };
       const unfocused = await frameShot();
       await press(session, 'Tab');
@@ -101,7 +101,7 @@ for (const name of Object.keys(BROWSERS)) {
       assert.deepEqual(await calls(session), clickCalls([200, 150]));
     });
 
-    test('a resize keeps the keyboard pointer inside the window, as far from the lower-left corner as it fits', async () => {
+    test('a resize keeps the keyboard pointer inside the window, as far from the lower-left corner as it fits, and where it was once the window is large again', async () => {
       await open();
       await press(session, 'Tab');
       for (let i = 0; i < 40; i++) await session.page.keyboard.press('ArrowRight');
@@ -114,7 +114,15 @@ for (const name of Object.keys(BROWSERS)) {
       await nextFrames(session);
       const { width, height } = await canvasBox(session);
       await press(session, 'Enter');
-      assert.deepEqual(await calls(session), clickCalls([639, 240], [width - 1, height - 1 - 239]));
+      // Squeezed to a sliver and grown back, as a phone's browser may do
+      // for a moment.
+      await session.page.setViewport({ width: 120, height: 70, deviceScaleFactor: 1 });
+      await session.page.waitForFunction(() => document.getElementById('canvas').height < 20, { timeout: BOUND });
+      await session.page.setViewport(DESKTOP);
+      await session.page.waitForFunction((w) => document.getElementById('canvas').width === w, { timeout: BOUND }, WIDTH);
+      await nextFrames(session);
+      await press(session, 'Enter');
+      assert.deepEqual(await calls(session), clickCalls([639, 240], [width - 1, height - 1 - 239], [639, 240]));
     });
 
     test('where the mouse last was, the keyboard pointer starts', async () => {

@@ -14,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 import { OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
 import {
   COLOURS, canvasBox, chooseByTouch, fromPng, grab, lineAngle, longPress, phone,
-  pictureProblems, samePixels, save, tap,
+  pictureProblems, samePixels, save, screenshot, tap,
 } from './session.mjs';
 
 const PICTURE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../docs/glsketch-phone.png');
@@ -37,7 +37,7 @@ describe('the README\'s phone picture', () => {
     }
     assert.deepEqual(pictureProblems(await grab(session), shapes), [], 'the shapes are not as placed');
     await longPress(session, 300, 60);
-    const drawn = fromPng(Buffer.from(await session.page.screenshot({ type: 'png' })));
+    const drawn = await screenshot(session);
     await tab.close();
 
     if (process.env.GLSKETCH_WRITE_README_PICTURE === '1') {

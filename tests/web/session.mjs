@@ -17,7 +17,7 @@ export const COLOUR_ENTRIES = ['Red', 'Green', 'Blue', 'White'];
 export const COLOURS = { Red: 0xff0000, Green: 0x00ff00, Blue: 0x0000ff, White: 0xffffff };
 export const BLACK = 0x000000;
 
-const BOUND = 20000;  // for anything the page does; generous for a loaded machine
+export const BOUND = 20000;  // for anything the page does; generous for a loaded machine
 
 // The desktop's viewport, and a phone's as puppeteer emulates it (Firefox
 // takes only its size and ratio).
@@ -201,10 +201,18 @@ export async function resize(session, width, height) {
 
 // ---- Pictures ---------------------------------------------------------------
 
+// What the page shows, as a picture: all of the viewport, or the page's
+// rectangle clip. Never beyond the viewport: for that, Chromium lays the page
+// out anew at a size of its own for each shot, and on a busy machine the page
+// then sees its window pass through 1x1, which resizes the program's window.
+export async function screenshot(session, clip = undefined) {
+  return fromPng(Buffer.from(await session.page.screenshot({ type: 'png', captureBeyondViewport: false, clip })));
+}
+
 // The canvas as shown: { width, height, pixels: 0xRRGGBB row after row from the top }.
 export async function grab(session) {
   const canvas = await session.page.$('#canvas');
-  return fromPng(Buffer.from(await canvas.screenshot({ type: 'png' })));
+  return fromPng(Buffer.from(await canvas.screenshot({ type: 'png', captureBeyondViewport: false })));
 }
 
 // A picture from a PNG's bytes.

@@ -9,8 +9,8 @@ import path from 'node:path';
 import { BROWSERS, OUTPUT_FOLDER, browserForTests, expectPicture as expectShown, tabPerTest } from './browsers.mjs';
 import {
   BLACK, COLOURS, COLOUR_ENTRIES, MAIN_ENTRIES, callRows as calls, canvasBox, chooseByTouch, clickCalls,
-  countLit, fromPng, grab, lineAngle, longPress, lowerLeft, menuBoxes, nextFrames, openMenus, phone,
-  pictureProblems, samePixels, save, tap, tapEntry, touchDown,
+  countLit, grab, lineAngle, longPress, lowerLeft, menuBoxes, nextFrames, openMenus, phone,
+  pictureProblems, samePixels, save, screenshot, tap, tapEntry, touchDown,
 } from './session.mjs';
 
 const PORTRAIT = phone(390, 844);
@@ -222,8 +222,7 @@ for (const name of Object.keys(BROWSERS)) {
           await chooseByTouch(session, 'Circle');
           await tap(session, 200, 300);
           const box = await canvasBox(session);
-          const shown = fromPng(Buffer.from(await session.page.screenshot({ type: 'png',
-            clip: { x: box.x, y: box.y, width: box.width, height: box.height } })));
+          const shown = await screenshot(session, { x: box.x, y: box.y, width: box.width, height: box.height });
           assert.deepEqual([shown.width, shown.height], [box.width * ratio, box.height * ratio]);
           let blended = 0;
           let unevenBlocks = 0;
