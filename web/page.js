@@ -26,13 +26,17 @@ if (location.protocol === 'https:' || location.protocol === 'http:') {
   manifest.href = 'manifest.webmanifest';
   document.head.append(manifest);
   // Workers exist only in a secure context: https, or http on this machine.
+  // The worker starts once the page has loaded, so that fetching the files
+  // it keeps does not hold up the program's start.
   if (window.isSecureContext && 'serviceWorker' in navigator) {
-    navigator.serviceWorker.register('service-worker.js').then(function(registration) {
-      // A page left open for days asks for a new version each time it is
-      // shown again; what it finds waits for the page's next start.
-      document.addEventListener('visibilitychange', function() {
-        if (document.visibilityState === 'visible') registration.update().catch(function() {});
-      });
-    }, function() {});  // without a worker, the page works as from the disk
+    window.addEventListener('load', function() {
+      navigator.serviceWorker.register('service-worker.js').then(function(registration) {
+        // A page left open for days asks for a new version each time it is
+        // shown again; what it finds waits for the page's next start.
+        document.addEventListener('visibilitychange', function() {
+          if (document.visibilityState === 'visible') registration.update().catch(function() {});
+        });
+      }, function() {});  // without a worker, the page works as from the disk
+    });
   }
 }
