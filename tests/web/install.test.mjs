@@ -17,7 +17,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { PNG } from 'pngjs';
 import { BROWSERS, PAGE_FOLDER, browserForTests, expectPicture as expectShown, serveFolder, tabPerTest } from './browsers.mjs';
 import {
-  COLOURS, DESKTOP, TITLE, canvasBox, chooseByTouch, clickAt, lineAngle, phone, tap, type, waitForStart,
+  COLOURS, DESKTOP, TITLE, canvasBox, chooseByTouch, clickAt, lineAngle, nextFrames, phone, tap, type, waitForStart,
 } from './session.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -283,6 +283,9 @@ for (const name of Object.keys(BROWSERS)) {
           }
         },
       });
+      // The page registers its worker, served, once it has loaded.
+      await session.page.waitForFunction(() => document.readyState === 'complete', { timeout: BOUND });
+      await nextFrames(session);
       assert.deepEqual(await session.page.evaluate(() => ({
         registered: window.registered,
         manifest: document.querySelectorAll('link[rel=manifest]').length,
