@@ -10,7 +10,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync, appendFileSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -35,6 +35,14 @@ function workerOf(folder) {
   const files = text.match(/^const FILES = \[(.*)\];$/m)?.[1].split(', ').map((name) => name.slice(1, -1));
   assert.ok(version && files, 'the worker names no version or no files');
   return { version, files };
+}
+
+// Writes the worker for the page's files in folder as the build does
+// (web/service_worker.cmake), to output.
+function writeWorker(folder, files, output) {
+  execFileSync('cmake', [`-DFOLDER=${folder}`, `-DFILES=${files.join(';')}`,
+    `-DTEMPLATE=${path.join(root, 'web/service-worker.js')}`, `-DOUTPUT=${output}`,
+    '-P', path.join(root, 'web/service_worker.cmake')]);
 }
 
 // Waits until the tab's page has a worker that is active, its files kept.
@@ -125,6 +133,30 @@ describe('the page installs (Chromium)', () => {
   });
 });
 
+describe('the worker', () => {
+  test('keeps every file of the page, and its version follows from their bytes alone', () => {
+    const { version, files } = workerOf(PAGE_FOLDER);
+    // The page's folder holds the page, and beside it only the worker and what a person reads.
+    const page = readdirSync(PAGE_FOLDER).filter((file) => !['service-worker.js', 'README.md', 'LICENSE.txt'].includes(file));
+    assert.deepEqual([...files].sort(), page.sort());
+    // Written again from the same files, elsewhere and later: the same bytes.
+    const folder = mkdtempSync(path.join(tmpdir(), 'glsketch-worker-'));
+    try {
+      const again = path.join(folder, 'service-worker.js');
+      writeWorker(PAGE_FOLDER, files, again);
+      assert.ok(readFileSync(again).equals(readFileSync(path.join(PAGE_FOLDER, 'service-worker.js'))),
+        'the same files gave another worker');
+      // One byte more in one file: another version.
+      cpSync(PAGE_FOLDER, folder, { recursive: true, force: true });
+      appendFileSync(path.join(folder, 'glsketch.svg'), '\n');
+      writeWorker(folder, files, again);
+      assert.notEqual(workerOf(folder).version, version, 'a changed icon left the version as it was');
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
 for (const name of Object.keys(BROWSERS)) {
   describe(`${name}: the page kept`, () => {
     const browser = browserForTests(name);
@@ -208,9 +240,7 @@ for (const name of Object.keys(BROWSERS)) {
         cpSync(PAGE_FOLDER, folder, { recursive: true });
         appendFileSync(path.join(folder, 'page.css'), '\nh1 { color: rgb(0, 102, 0); }\n');
         const old = workerOf(PAGE_FOLDER);
-        execFileSync('cmake', [`-DFOLDER=${folder}`, `-DFILES=${old.files.join(';')}`,
-          `-DTEMPLATE=${path.join(root, 'web/service-worker.js')}`, `-DOUTPUT=${path.join(folder, 'service-worker.js')}`,
-          '-P', path.join(root, 'web/service_worker.cmake')]);
+        writeWorker(folder, old.files, path.join(folder, 'service-worker.js'));
         const next = workerOf(folder);
         assert.notEqual(next.version, old.version, 'a changed file left the version as it was');
         const headingColour = (session) => session.page.$eval('h1', (h1) => getComputedStyle(h1).color);
