@@ -10,7 +10,8 @@
 // - the time from navigation to the first frame: the page's first glClear
 //   (WebGL's clear), in the page's own clock, which starts at navigation.
 //   Each browser loads glsketch's page and the floor's in turn, ROUNDS times
-//   each, in a tab of its own with nothing cached, so both see the same load;
+//   each, in a tab of its own with nothing cached (a first visit, at an
+//   address of its own), so both see the same load;
 // - the cost of a frame, glsketch's page against the legacy page, in turn,
 //   ROUNDS times each, with 20 circles of 60 sides placed by clicks: a
 //   redraw issued (the program's display callback: its GL calls made, the
@@ -41,9 +42,20 @@ function median(values) {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
-// Loads the page in a new tab; resolves to the files fetched and the time of
-// the first frame (ms after navigation).
-async function load(browser, url) {
+// Loads the page of folder in a new tab, served at an address of its own, so
+// that nothing of an earlier load is kept, the page's service worker and its
+// cache included: each load is a first visit. Resolves to the files fetched
+// and the time of the first frame (ms after navigation).
+async function load(browser, folder) {
+  const server = await serveFolder(path.resolve(folder));
+  try {
+    return await loadFrom(browser, server.url);
+  } finally {
+    await server.close();
+  }
+}
+
+async function loadFrom(browser, url) {
   const tab = await browser.newPage();
   await tab.setViewport({ width: 1024, height: 768, deviceScaleFactor: 1 });
   await tab.evaluateOnNewDocument(() => {
@@ -135,20 +147,19 @@ function compare(label, [nameA, valuesA], [nameB, valuesB], digits) {
 }
 
 const page = await serveFolder(path.resolve(pageFolder));
-const floor = await serveFolder(path.resolve(floorFolder));
 const legacy = await serveFolder(path.resolve(legacyFolder));
 try {
   for (const name of Object.keys(BROWSERS)) {
     const browser = await startBrowser(name);
     try {
-      await load(browser.browser, page.url);  // the browser's own warm-up, not counted
+      await load(browser.browser, pageFolder);  // the browser's own warm-up, not counted
       const times = { page: [], floor: [] };
       let files = null;
       for (let round = 0; round < rounds; round++) {
         // Each round the other page first, so that neither always follows the other.
         const order = round % 2 ? ['floor', 'page'] : ['page', 'floor'];
         for (const which of order) {
-          const loaded = await load(browser.browser, which === 'page' ? page.url : floor.url);
+          const loaded = await load(browser.browser, which === 'page' ? pageFolder : floorFolder);
           if (which === 'page') files ??= loaded.files;
           times[which].push(loaded.firstFrame);
         }
@@ -185,6 +196,5 @@ try {
   }
 } finally {
   await page.close();
-  await floor.close();
   await legacy.close();
 }

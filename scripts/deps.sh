@@ -37,9 +37,10 @@ MEMCHECK_PACKAGES="valgrind"
 # For scripts/windows.sh: the Windows cross-compiler, and Wine to run its output.
 WINDOWS_PACKAGES="mingw-w64 wine wine64 libwine fonts-wine"
 # For scripts/web.sh: emscripten (about 870 MB on disk), which builds the page,
-# terser, which minifies the page's own JavaScript, and Python's static server,
+# terser, which minifies the page's own JavaScript, rsvg-convert
+# (librsvg2-bin), which draws the page's app icons, and Python's static server,
 # which serves it.
-WEB_PACKAGES="cmake make emscripten terser python3"
+WEB_PACKAGES="cmake make emscripten terser librsvg2-bin python3"
 # For scripts/web_test.sh: the browsers the page is proven in, Xvfb, without
 # which Firefox has no WebGL, and node for the browser drivers (npm, which some
 # builds of node bring along, is its own package in Debian); the DejaVu fonts,
@@ -48,10 +49,10 @@ WEB_PACKAGES="cmake make emscripten terser python3"
 # desktop build's.
 WEB_TEST_PACKAGES="$WEB_PACKAGES $TEST_PACKAGES chromium firefox-esr xvfb nodejs fonts-dejavu-core"
 # For scripts/release.sh: the Debian package (dpkg-dev also reads the
-# changelog's date), the Windows build and its ZIP, the web ZIP (emscripten and
-# terser); and diffoscope,
+# changelog's date), the Windows build and its ZIP, the web ZIP (emscripten,
+# terser and librsvg2-bin); and diffoscope,
 # which scripts/release_check.sh shows a difference between two releases with.
-RELEASE_PACKAGES="$BUILD_PACKAGES git dpkg-dev file mingw-w64 zip emscripten terser"
+RELEASE_PACKAGES="$BUILD_PACKAGES git dpkg-dev file mingw-w64 zip emscripten terser librsvg2-bin"
 RELEASE_CHECK_PACKAGES="$RELEASE_PACKAGES diffoscope-minimal"
 
 need_packages() {

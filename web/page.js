@@ -15,3 +15,28 @@ var Module = {
 document.getElementById('restart').addEventListener('click', function() {
   location.reload();
 });
+
+// Served, the page is an app that works offline: its manifest lets the
+// browser install it, and its service worker keeps its files. Opened from the
+// disk it is neither, and asks for neither: the browser can read no manifest
+// there and registers no worker, and would only say so in the console.
+if (location.protocol === 'https:' || location.protocol === 'http:') {
+  var manifest = document.createElement('link');
+  manifest.rel = 'manifest';
+  manifest.href = 'manifest.webmanifest';
+  document.head.append(manifest);
+  // Workers exist only in a secure context: https, or http on this machine.
+  // The worker starts once the page has loaded, so that fetching the files
+  // it keeps does not hold up the program's start.
+  if (window.isSecureContext && 'serviceWorker' in navigator) {
+    window.addEventListener('load', function() {
+      navigator.serviceWorker.register('service-worker.js').then(function(registration) {
+        // A page left open for days asks for a new version each time it is
+        // shown again; what it finds waits for the page's next start.
+        document.addEventListener('visibilitychange', function() {
+          if (document.visibilityState === 'visible') registration.update().catch(function() {});
+        });
+      }, function() {});  // without a worker, the page works as from the disk
+    });
+  }
+}

@@ -30,10 +30,14 @@ const TYPES = {
   '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Serves the files of folder on 127.0.0.1, on a port the system picks.
-// Resolves to { url, close() }.
+// Resolves to { url, close(), serve(folder) }: serve switches to another
+// folder at the same address; close ends every connection too, as a server
+// that goes away does.
 export async function serveFolder(folder) {
   const server = createServer(async (request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
@@ -59,7 +63,11 @@ export async function serveFolder(folder) {
   });
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
+    serve: (other) => { folder = other; },
   };
 }
 
@@ -220,15 +228,15 @@ export function browserForTests(name) {
 }
 
 // For tests that each open the page in a tab of their own, in the browser of
-// browserForTests: open(viewport, url) opens it (by default the served page,
+// browserForTests: open(viewport, url, options) opens it (openPage) (by default the served page,
 // as a desktop shows it); close(), or the end of the test, closes it and
 // fails the test if glsketch wrote to the console or the page asked for
 // anything beyond its own files.
 export function tabPerTest(started) {
   let session = null;
   const tab = {
-    open: async (viewport = DESKTOP, url = started.url) => {
-      session = await openPage(started.browser, url, viewport);
+    open: async (viewport = DESKTOP, url = started.url, options = {}) => {
+      session = await openPage(started.browser, url, viewport, options);
       return session;
     },
     close: async () => {

@@ -18,6 +18,9 @@ const ALLOWED = {
   'script-src': ["'self'", "'wasm-unsafe-eval'"],
   'style-src': ["'self'"],
   'img-src': ["'self'"],
+  // Served, the page's manifest and service worker (page.js).
+  'manifest-src': ["'self'"],
+  'worker-src': ["'self'"],
   'base-uri': ["'none'"],
   'form-action': ["'none'"],
 };
@@ -66,7 +69,8 @@ describe('the page\'s Content-Security-Policy', () => {
   });
 
   test('the check refuses every looser policy', () => {
-    const page = "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self'; base-uri 'none'; form-action 'none'";
+    const page = "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self'; " +
+      "manifest-src 'self'; worker-src 'self'; base-uri 'none'; form-action 'none'";
     const looser = [
       page.replace("img-src 'self'", "img-src 'self' https://example.org"),
       page.replace("script-src 'self'", "script-src 'self' 'unsafe-eval'"),
@@ -77,6 +81,9 @@ describe('the page\'s Content-Security-Policy', () => {
       page.replace("default-src 'none'", "default-src 'self'"),
       page.replace("default-src 'none'; ", ''),
       page.replace("base-uri 'none'", 'base-uri *'),
+      page.replace("worker-src 'self'", 'worker-src *'),
+      page.replace("worker-src 'self'", "worker-src 'self' blob:"),
+      page.replace("manifest-src 'self'", "manifest-src 'self' https://example.org"),
       `${page}; connect-src http:`,
     ];
     assert.deepEqual(policyProblems(page), []);

@@ -26,10 +26,12 @@ export function phone(width, height, deviceScaleFactor = 1) {
   return { width, height, deviceScaleFactor, isMobile: true, hasTouch: true };
 }
 
-// Opens the page at url in a new tab and waits for glsketch's first frame.
-export async function openPage(browser, url, viewport = DESKTOP) {
+// Opens the page at url in a new tab and waits for glsketch's first frame;
+// beforeLoad, a function, runs in the tab before the page's own scripts.
+export async function openPage(browser, url, viewport = DESKTOP, { beforeLoad = null } = {}) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   const session = { page, console: [], requests: [] };
   page.on('console', (message) => session.console.push(`console.${message.type()}: ${message.text()}`));
   page.on('pageerror', (error) => session.console.push(`uncaught: ${error.message ?? error}`));
