@@ -480,3 +480,42 @@ export async function closeSession(session) {
     origin === 'null' ? !url.startsWith('file:') : new URL(url).origin !== origin);
   return { console: session.console, foreign };
 }
+
+// ---- A lost WebGL context ---------------------------------------------------
+
+// The browser takes the canvas's WebGL context away, through the extension
+// WEBGL_lose_context, as a phone does to a page in the background; resolves
+// once the page has heard of it.
+export async function loseContext(session) {
+  await session.page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    if (!window.contextEvents) {
+      // The extension's object outlives the loss; the context gives none while lost.
+      window.loseContextExtension = canvas.getContext('webgl').getExtension('WEBGL_lose_context');
+      window.contextEvents = { webglcontextlost: 0, webglcontextrestored: 0 };
+      for (const type of Object.keys(window.contextEvents)) {
+        canvas.addEventListener(type, () => { window.contextEvents[type] += 1; });
+      }
+    }
+    window.loseContextExtension.loseContext();
+  });
+  await session.page.waitForFunction(() => window.contextEvents.webglcontextlost >
+    window.contextEvents.webglcontextrestored, { timeout: BOUND });
+}
+
+// Asks the browser to give the context back; resolves once it has, and the
+// page has drawn a frame since.
+export async function restoreContext(session) {
+  await session.page.evaluate(() => window.loseContextExtension.restoreContext());
+  await session.page.waitForFunction(() => window.contextEvents.webglcontextlost ===
+    window.contextEvents.webglcontextrestored, { timeout: BOUND });
+  await nextFrames(session);
+}
+
+// What the page says over the picture about a lost context: '' when nothing.
+export async function lostText(session) {
+  return session.page.evaluate(() => {
+    const lost = document.getElementById('lost');
+    return lost.checkVisibility() ? lost.textContent : '';
+  });
+}
