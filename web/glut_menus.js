@@ -36,6 +36,9 @@ var LibraryGlutMenus = {
       window.addEventListener('mousemove', GlutMenus.onMove, true);
       window.addEventListener('contextmenu', GlutMenus.onContextMenu, true);
       window.addEventListener('blur', GlutMenus.close);
+      // Menus close as the screen turns or the window is resized, as a
+      // desktop's do, rather than stay where they may no longer fit.
+      window.addEventListener('resize', GlutMenus.close);
       document.addEventListener('focusout', GlutMenus.onFocusOut);
       // GLUT reads the old keyCode, and so takes Caps Lock's "I" for "i": the
       // character the browser reports typed is the one to give the program.

@@ -7,11 +7,20 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
+import { BROWSERS, OUTPUT_FOLDER, PAGE_FOLDER, browserForTests, serveFolder, tabPerTest } from './browsers.mjs';
 import {
-  DESKTOP, callRows as calls, canvasBox, choose, clickAt, clickCalls, grab, loseContext, lostText,
-  nextFrames, resize, restoreContext, samePixels, save, type,
+  DESKTOP, MAIN_ENTRIES, callRows as calls, canvasBox, choose, clickAt, clickCalls, grab, hidePage, longPress,
+  loseContext, lostText, nextFrames, openMenu, openMenus, phone, resize, restoreContext, samePixels, save, tap,
+  touchDown, type,
 } from './session.mjs';
+
+const LONGER_THAN_A_LONG_PRESS = 900;  // ms; a long press is 500
+
+// Waits past the time a long press takes: what must not happen in it would
+// have happened by then.
+function pastALongPress() {
+  return new Promise((resolve) => setTimeout(resolve, LONGER_THAN_A_LONG_PRESS));
+}
 
 for (const name of Object.keys(BROWSERS)) {
   describe(`${name} through a phone's day`, () => {
@@ -71,5 +80,117 @@ for (const name of Object.keys(BROWSERS)) {
       assert.deepEqual(await calls(session), clickCalls([200, 300]), 'a click during the loss did not reach the program');
       assert.equal(await lostText(session), words, 'the words went away without the picture coming back');
     });
+
+    // What was half done when the page went away, one case a row: start()
+    // begins it and resolves to what ends it once the page is back; the
+    // left clicks the program must have got by the end.
+    const HALF_DONE = [
+      { what: 'a finger down, its long press to come', viewport: phone(390, 844),
+        start: async (session) => {
+          const finger = await touchDown(session, 100, 120);
+          return () => finger.end();
+        },
+        clicks: [] },
+      { what: 'the menu open', viewport: DESKTOP,
+        start: async (session) => {
+          await openMenu(session, 300, 60);
+          return async () => {};
+        },
+        clicks: [] },
+      { what: 'Enter held on the window', viewport: DESKTOP,
+        start: async (session) => {
+          await session.page.focus('#canvas');
+          await session.page.keyboard.down('Enter');
+          return async () => {
+            await session.page.keyboard.down('Enter');  // the key repeats
+            await session.page.keyboard.up('Enter');
+          };
+        },
+        clicks: [[320, 240]] },
+    ];
+
+    // Each way the page goes away: hidden (another tab in front), and in
+    // Firefox, where a second window takes the focus and leaves the page
+    // shown, blurred alone. Resolves to the function that brings it back.
+    const AWAY = {
+      hidden: (session) => hidePage(session),
+      ...(name === 'firefox' && {
+        blurred: async (session) => {
+          const other = await session.page.browser().newPage({ type: 'window' });
+          await session.page.waitForFunction(() => !document.hasFocus(), { timeout: 20000 });
+          return async () => {
+            await other.close();
+            await session.page.bringToFront();
+            await nextFrames(session);
+          };
+        },
+      }),
+    };
+
+    for (const [away, goAway] of Object.entries(AWAY)) {
+      test(`a page ${away} ends what was half done: no shape, no menu, no key acting; then all works`, async () => {
+        for (const { what, viewport, start, clicks } of HALF_DONE) {
+          const session = await tab.open(viewport);
+          const finish = await start(session);
+          const comeBack = await goAway(session);
+          await pastALongPress();
+          await comeBack();
+          await finish();
+          await nextFrames(session);
+          assert.deepEqual(await openMenus(session), [], `${what}: a menu is open when the page is back`);
+          assert.deepEqual(await calls(session), clickCalls(...clicks), `${what}: what reached the program`);
+          // Everything works again.
+          if (viewport === DESKTOP) {
+            await clickAt(session, 500, 400);
+            await openMenu(session, 300, 60);
+            assert.deepEqual(await openMenus(session), [MAIN_ENTRIES], `${what}: the menu does not open afterwards`);
+            await clickAt(session, 20, 460);
+          } else {
+            await tap(session, 300, 400);
+            await longPress(session, 200, 100);
+            assert.deepEqual(await openMenus(session), [MAIN_ENTRIES], `${what}: no long press afterwards`);
+            await tap(session, 20, 460);
+          }
+          assert.deepEqual(await calls(session), clickCalls(...clicks, viewport === DESKTOP ? [500, 400] : [300, 400]),
+            `${what}: a click or tap after the page came back`);
+          await tab.close();
+        }
+      });
+    }
+
+    if (name === 'chromium') {
+      test('a page restored from the back/forward cache shows its picture, its menu closed, and takes input', async () => {
+        const server = await serveFolder(PAGE_FOLDER, { stored: true });
+        try {
+          const session = await tab.open(DESKTOP, server.url);
+          await choose(session, 'Circle');
+          await clickAt(session, 200, 150);
+          const before = await grab(session);
+          await openMenu(session, 300, 60);
+          const cdp = await session.page.createCDPSession();
+          await cdp.send('Page.enable');
+          const notCached = [];
+          cdp.on('Page.backForwardCacheNotUsed', (event) => notCached.push(event.notRestoredExplanations));
+          await session.page.evaluate(() => {
+            window.addEventListener('pageshow', (event) => { window.restoredFromCache = event.persisted; });
+          });
+          await session.page.goto('about:blank');
+          await session.page.goBack();
+          await session.page.waitForFunction(() => window.restoredFromCache !== undefined, { timeout: 20000 });
+          assert.equal(await session.page.evaluate(() => window.restoredFromCache), true,
+            `the page was loaded again, not restored: ${JSON.stringify(notCached)}`);
+          await cdp.detach();
+          await nextFrames(session);
+          assert.deepEqual(await openMenus(session), [], 'the menu was open after the page came back');
+          assert.ok(samePixels(await grab(session), before), 'the picture changed');
+          await clickAt(session, 450, 300);
+          assert.deepEqual(await calls(session), clickCalls([200, 150], [450, 300]));
+          assert.ok(!samePixels(await grab(session), before), 'a click after the page came back drew nothing');
+          await tab.close();
+        } finally {
+          await server.close();
+        }
+      });
+    }
   });
 }
