@@ -90,9 +90,9 @@ var LibraryGL11 = {
       canvas.addEventListener('webglcontextrestored', GL11.restore);
     },
 
-    // The context to draw with; null while the browser has taken it away.
+    // The context to draw with; none while the browser has taken it away.
     live: function() {
-      return GLctx.isContextLost() ? null : GLctx;
+      if (!GLctx.isContextLost()) return GLctx;
     },
 
     restore: function() {

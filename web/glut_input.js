@@ -34,7 +34,7 @@ var LibraryGlutInput = {
   $GlutInput: {
     LONG_PRESS: 500,     // ms a finger stays down to open the menu
     SLOP: 10,            // CSS px a tapping finger may drift
-    touch: null,         // the finger or pen being watched: {id, type, x, y (page), windowX, windowY,
+    touch: null,         // the finger or pen being watched: {id, x, y (page), windowX, windowY,
                          //   width, height (the window's at landing), item (menu entry), timer, spoiled}
     fingers: {},         // the pointer type of each finger or pen down now, by pointer id
     pointer: null,       // the keyboard pointer {x, fromBottom} in window pixels; null until used
@@ -51,11 +51,12 @@ var LibraryGlutInput = {
       window.addEventListener('keydown', GlutInput.onKey, true);
       window.addEventListener('keyup', GlutInput.onKey, true);
       window.addEventListener('mousemove', GlutInput.onMouseMove, true);
-      // Shown again, the page has nothing half done either.
-      window.addEventListener('blur', GlutInput.interrupt);
-      window.addEventListener('pagehide', GlutInput.interrupt);
-      document.addEventListener('visibilitychange', GlutInput.interrupt);
-      document.addEventListener('freeze', GlutInput.interrupt);
+      // Shown again, the page has nothing half done either. A page is
+      // hidden before the browser freezes it, so its freeze comes after this.
+      // (visibilitychange bubbles from the document to the window.)
+      ['blur', 'pagehide', 'visibilitychange'].forEach(function(type) {
+        window.addEventListener(type, GlutInput.interrupt);
+      });
       GlutInput.mark = document.createElement('div');
       GlutInput.mark.className = 'glut-keyboard-pointer';
       GlutInput.mark.setAttribute('aria-hidden', 'true');
@@ -119,10 +120,10 @@ var LibraryGlutInput = {
     onFingerDown: function(event) {
       var fingers = GlutInput.fingers, type = event.pointerType;
       // The first finger of a touch, or a pen, starts afresh, whatever of its
-      // kind was missed before.
+      // kind was missed before; one of another kind still down spoils it.
       if (event.isPrimary) {
         for (var id in fingers) if (fingers[id] == type) delete fingers[id];
-        if (GlutInput.touch !== null && GlutInput.touch.type == type) GlutInput.forget();
+        GlutInput.forget();
       }
       fingers[event.pointerId] = type;
       var canvas = Module['canvas'];
@@ -132,7 +133,7 @@ var LibraryGlutInput = {
       if (!onMenu && event.target !== canvas) return;
       event.preventDefault();  // no compatibility mouse events
       if (GlutInput.touch !== null || Object.keys(fingers).length > 1) return;
-      var touch = GlutInput.touch = {id: event.pointerId, type: type, x: event.clientX, y: event.clientY,
+      var touch = GlutInput.touch = {id: event.pointerId, x: event.clientX, y: event.clientY,
                                      width: canvas.width, height: canvas.height,
                                      item: null, timer: null, spoiled: false};
       if (onMenu) {
@@ -192,8 +193,8 @@ var LibraryGlutInput = {
       GlutInput.touch = null;
     },
 
+    // The fingers down stay noted until they lift, or the next touch starts afresh.
     interrupt: function() {
-      GlutInput.fingers = {};
       GlutInput.forget();
       GlutMenus.close();
     },
