@@ -662,7 +662,8 @@ for (const browserName of Object.keys(BROWSERS)) {
         const prefix = steps.slice(0, failure.at + 1);
         const shrunk = await shrink(tab, browserName, prefix, name);
         const again = await run(tab, browserName, shrunk, `${name}-shrunk`);
-        assert.fail(`GLSKETCH_WEB_RANDOM_SEED=${SEED}, sequence ${number}: step ${failure.at + 1} of ${steps.length} ` +
+        const where = failure.at < steps.length ? `step ${failure.at + 1} of ${steps.length}` : 'the end of the sequence';
+        assert.fail(`GLSKETCH_WEB_RANDOM_SEED=${SEED}, sequence ${number}: ${where} ` +
           `failed: ${failure.message}\nThe shortest sequence found that still fails (${shrunk.length} steps), ` +
           `${again === null ? 'though it passed once more' : `failing with: ${again.message}`}:\n` +
           shrunk.map((step) => JSON.stringify(step)).join('\n'));

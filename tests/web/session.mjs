@@ -508,7 +508,10 @@ export async function loseContext(session) {
 export async function restoreContext(session) {
   await session.page.evaluate(() => window.loseContextExtension.restoreContext());
   await session.page.waitForFunction(() => window.contextEvents.webglcontextlost ===
-    window.contextEvents.webglcontextrestored, { timeout: BOUND });
+    window.contextEvents.webglcontextrestored, { timeout: BOUND }).catch(() => {
+    throw new Error(`the browser did not give the WebGL context back within ${BOUND / 1000} s ` +
+      '(it does only for a page that asked for it, by preventDefault on webglcontextlost)');
+  });
   await nextFrames(session);
 }
 
