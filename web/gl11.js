@@ -46,8 +46,17 @@
 // there; GL_INVALID_ENUM and GL_INVALID_VALUE for bad arguments, among them a
 // primitive mode other than the two this layer draws). A primitive left open
 // draws nothing until its glEnd; nothing throws.
+//
+// The browser may take the WebGL context away (a phone's page left in the
+// background, a GPU reset) and give it back empty: its objects dead, its
+// state GL's defaults. This layer asks for it back (preventDefault on
+// webglcontextlost); while it is lost, the calls keep their state here and
+// draw nothing. When it is back, the program and buffer are made again, the
+// state the program set (clear colour, viewport; the matrices, colour and
+// line width live here anyway) goes back into it, and GLUT's display
+// callback draws the picture again from the program's own data.
 var LibraryGL11 = {
-  $GL11__deps: ['$GL'],
+  $GL11__deps: ['$GL', 'glutPostRedisplay'],
   $GL11: {
     // The matrices, column-major float32 as GL keeps them, by glMatrixMode's
     // mode - GL_MODELVIEW: modelview, projection and texture (kept, not used).
@@ -57,6 +66,8 @@ var LibraryGL11 = {
     colour: [1, 1, 1],   // glColor3f's; GL starts with white
     width: 1,            // glLineWidth's
     error: 0,            // the first error since glGetError, GL_NO_ERROR when none
+    clearColour: [0, 0, 0, 0],
+    viewport: null,      // glViewport's, null until it is called
 
     // The frame so far: clip x, y, z and the colour of each vertex, and the
     // primitives made of them, drawn at the next glClear, glViewport or glFlush.
@@ -74,6 +85,22 @@ var LibraryGL11 = {
       GL11.vertices = new Float32Array(6 * 1024);
       for (var i = 0; i < 3; i++) GL11.matrices.push(GL11.identity(new Float32Array(16)));
       GL11.current = GL11.matrices[0];
+      var canvas = Module['canvas'];
+      canvas.addEventListener('webglcontextlost', function(event) { event.preventDefault(); });
+      canvas.addEventListener('webglcontextrestored', GL11.restore);
+    },
+
+    // The context to draw with; none while the browser has taken it away.
+    live: function() {
+      if (!GLctx.isContextLost()) return GLctx;
+    },
+
+    restore: function() {
+      var gl = GLctx, viewport = GL11.viewport;
+      GL11.context = null;  // its program and buffer are dead
+      gl.clearColor.apply(gl, GL11.clearColour);
+      if (viewport) gl.viewport.apply(gl, viewport);
+      _glutPostRedisplay();
     },
 
     identity: function(m) {
@@ -138,17 +165,19 @@ var LibraryGL11 = {
       GL11.context = gl;
     },
 
-    // Draws the primitives of the frame so far.
+    // Draws the primitives of the frame so far; without a context, drops them.
     draw: function() {
       var primitives = GL11.primitives;
       if (primitives.length == 0) return;
-      var gl = GLctx;
-      if (GL11.context !== gl) GL11.setUp();
-      gl.bufferData(0x8892 /* GL_ARRAY_BUFFER */, GL11.vertices.subarray(0, GL11.used),
-                    0x88E0 /* GL_STREAM_DRAW */);
-      for (var i = 0; i < primitives.length; i += 4) {
-        if (primitives[i + 3] != GL11.drawnWidth) gl.lineWidth(GL11.drawnWidth = primitives[i + 3]);
-        gl.drawArrays(primitives[i], primitives[i + 1], primitives[i + 2]);
+      var gl = GL11.live();
+      if (gl) {
+        if (GL11.context !== gl) GL11.setUp();
+        gl.bufferData(0x8892 /* GL_ARRAY_BUFFER */, GL11.vertices.subarray(0, GL11.used),
+                      0x88E0 /* GL_STREAM_DRAW */);
+        for (var i = 0; i < primitives.length; i += 4) {
+          if (primitives[i + 3] != GL11.drawnWidth) gl.lineWidth(GL11.drawnWidth = primitives[i + 3]);
+          gl.drawArrays(primitives[i], primitives[i + 1], primitives[i + 2]);
+        }
       }
       primitives.length = 0;
       GL11.used = 0;
@@ -157,7 +186,10 @@ var LibraryGL11 = {
   $GL11__postset: 'GL11.init();',
 
   glClearColor: function(red, green, blue, alpha) {
-    if (!GL11.inPrimitive()) GLctx.clearColor(red, green, blue, alpha);
+    if (GL11.inPrimitive()) return;
+    GL11.clearColour = [red, green, blue, alpha];
+    var gl = GL11.live();
+    if (gl) gl.clearColor(red, green, blue, alpha);
   },
 
   glClear: function(mask) {
@@ -167,7 +199,8 @@ var LibraryGL11 = {
       return;
     }
     GL11.draw();
-    GLctx.clear(mask & ~0x200 /* WebGL has no accumulation buffer, nor has glsketch */);
+    var gl = GL11.live();
+    if (gl) gl.clear(mask & ~0x200 /* WebGL has no accumulation buffer, nor has glsketch */);
   },
 
   glViewport: function(x, y, width, height) {
@@ -177,7 +210,9 @@ var LibraryGL11 = {
       return;
     }
     GL11.draw();
-    GLctx.viewport(x, y, width, height);
+    GL11.viewport = [x, y, width, height];
+    var gl = GL11.live();
+    if (gl) gl.viewport(x, y, width, height);
   },
 
   glFlush: function() {

@@ -2,13 +2,16 @@
 // left clicks and the menu that a GLUT program knows. Linked into the program
 // with --js-library, beside glut_menus.js.
 //
-// Touch, by Pointer Events, which both browsers deliver alike: a tap (a
-// finger that lifts soon, close to where it landed) is a left click where it
-// landed; a long press opens the right button's menu at the finger and places
-// nothing. Whether a touch is a tap is known only when it ends, so the touch
-// events themselves are stopped before emscripten's GLUT, which would press
-// the program's button the moment a finger lands, and kept from becoming the
-// browser's compatibility mouse events, scrolling or zooming.
+// Touch and pens, by Pointer Events, which both browsers deliver alike: a tap
+// (a finger or a pen's tip that lifts soon, close to where it landed) is a
+// left click where it landed; a long press opens the right button's menu
+// there and places nothing. Whether a touch is a tap is known only when it
+// ends, so the touch events themselves are stopped before emscripten's GLUT,
+// which would press the program's button the moment a finger lands, and
+// neither touches nor the pen's tip become the browser's compatibility mouse
+// events, scrolling or zooming. A pen's barrel button, and its hovering, are
+// the mouse's right button and moves, as on pen tablets: those go on as
+// mouse events. A second pointer down spoils the first, a palm a pen's stroke.
 //
 // The keyboard: with the window focused, the arrow keys move a keyboard
 // pointer (1 pixel, 10 with Shift), drawn over the canvas by the page as the
@@ -18,6 +21,11 @@
 // reaches the program, nor does Tab, which moves the focus on the page.
 // Every other key still does.
 //
+// A page hidden, blurred or frozen (another app in front, the screen off)
+// ends what was half done there: a finger down places nothing and its long
+// press never comes, and an open menu closes, choosing nothing. No key is
+// held for the page: a held key has acted when it went down.
+//
 // Like glut_menus.js, the listeners here are registered when the script
 // loads, before glutInit registers GLUT's own on the same window and phase.
 var LibraryGlutInput = {
@@ -26,9 +34,9 @@ var LibraryGlutInput = {
   $GlutInput: {
     LONG_PRESS: 500,     // ms a finger stays down to open the menu
     SLOP: 10,            // CSS px a tapping finger may drift
-    touch: null,         // the finger being watched: {id, x, y (page), windowX, windowY,
+    touch: null,         // the finger or pen being watched: {id, x, y (page), windowX, windowY,
                          //   width, height (the window's at landing), item (menu entry), timer, spoiled}
-    fingers: {},         // pointer ids of the fingers down now
+    fingers: {},         // the pointer type of each finger or pen down now, by pointer id
     pointer: null,       // the keyboard pointer {x, fromBottom} in window pixels; null until used
     mark: null,          // the element that shows it
 
@@ -43,6 +51,12 @@ var LibraryGlutInput = {
       window.addEventListener('keydown', GlutInput.onKey, true);
       window.addEventListener('keyup', GlutInput.onKey, true);
       window.addEventListener('mousemove', GlutInput.onMouseMove, true);
+      // Shown again, the page has nothing half done either. A page is
+      // hidden before the browser freezes it, so its freeze comes after this.
+      // (visibilitychange bubbles from the document to the window.)
+      ['blur', 'pagehide', 'visibilitychange'].forEach(function(type) {
+        window.addEventListener(type, GlutInput.interrupt);
+      });
       GlutInput.mark = document.createElement('div');
       GlutInput.mark.className = 'glut-keyboard-pointer';
       GlutInput.mark.setAttribute('aria-hidden', 'true');
@@ -82,7 +96,7 @@ var LibraryGlutInput = {
     },
 
     onPointer: function(event) {
-      if (event.pointerType != 'touch' || GlutMenus.ended) return;
+      if (event.pointerType == 'mouse' || event.button > 0 || GlutMenus.ended) return;
       var touch = GlutInput.touch;
       var mine = touch !== null && touch.id == event.pointerId;
       switch (event.type) {
@@ -104,19 +118,21 @@ var LibraryGlutInput = {
     },
 
     onFingerDown: function(event) {
-      // The first finger of a touch starts afresh, whatever was missed before.
+      var fingers = GlutInput.fingers, type = event.pointerType;
+      // The first finger of a touch, or a pen, starts afresh, whatever of its
+      // kind was missed before; one of another kind still down spoils it.
       if (event.isPrimary) {
-        GlutInput.fingers = {};
+        for (var id in fingers) if (fingers[id] == type) delete fingers[id];
         GlutInput.forget();
       }
-      GlutInput.fingers[event.pointerId] = true;
+      fingers[event.pointerId] = type;
       var canvas = Module['canvas'];
       var onMenu = GlutMenus.open !== null;
       // Several fingers: neither a tap nor a long press.
       if (GlutInput.touch !== null) GlutInput.spoil();
       if (!onMenu && event.target !== canvas) return;
       event.preventDefault();  // no compatibility mouse events
-      if (GlutInput.touch !== null || Object.keys(GlutInput.fingers).length > 1) return;
+      if (GlutInput.touch !== null || Object.keys(fingers).length > 1) return;
       var touch = GlutInput.touch = {id: event.pointerId, x: event.clientX, y: event.clientY,
                                      width: canvas.width, height: canvas.height,
                                      item: null, timer: null, spoiled: false};
@@ -175,6 +191,12 @@ var LibraryGlutInput = {
     forget: function() {
       GlutInput.spoil();
       GlutInput.touch = null;
+    },
+
+    // The fingers down stay noted until they lift, or the next touch starts afresh.
+    interrupt: function() {
+      GlutInput.forget();
+      GlutMenus.close();
     },
 
     // ---- The keyboard pointer ---------------------------------------------

@@ -35,7 +35,10 @@ var LibraryGlutMenus = {
       window.addEventListener('mouseup', GlutMenus.onRelease, true);
       window.addEventListener('mousemove', GlutMenus.onMove, true);
       window.addEventListener('contextmenu', GlutMenus.onContextMenu, true);
-      window.addEventListener('blur', GlutMenus.close);
+      // (A blurred or hidden page closes them too: glut_input.js.)
+      // Menus close as the screen turns or the window is resized, as a
+      // desktop's do, rather than stay where they may no longer fit.
+      window.addEventListener('resize', GlutMenus.close);
       document.addEventListener('focusout', GlutMenus.onFocusOut);
       // GLUT reads the old keyCode, and so takes Caps Lock's "I" for "i": the
       // character the browser reports typed is the one to give the program.
@@ -171,8 +174,12 @@ var LibraryGlutMenus = {
           item.setAttribute('aria-haspopup', 'menu');
           item.setAttribute('aria-expanded', 'false');
         }
-        // Pointing at an entry closes the submenus of this level, and opens its own.
-        item.addEventListener('mouseenter', function() {
+        // Pointing at an entry closes the submenus of this level, and opens
+        // its own: on a move of the mouse or a pen over it, not on the hover
+        // that browsers move by themselves when a menu opens under where a
+        // finger last was.
+        item.addEventListener('mousemove', function() {
+          if (item.getAttribute('aria-expanded') == 'true') return;
           GlutMenus.closeFrom(level + 1);
           if (entry.submenu) GlutMenus.openSubmenu(item, false);
         });

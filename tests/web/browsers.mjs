@@ -34,11 +34,13 @@ const TYPES = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// Serves the files of folder on 127.0.0.1, on a port the system picks.
-// Resolves to { url, close(), serve(folder) }: serve switches to another
-// folder at the same address; close ends every connection too, as a server
-// that goes away does.
-export async function serveFolder(folder) {
+// Serves the files of folder on 127.0.0.1, on a port the system picks,
+// each load a first visit; with stored, the browser may keep the pages (its
+// back/forward cache keeps no page it may not store). Resolves to
+// { url, close(), serve(folder) }: serve switches to another folder at the
+// same address; close ends every connection too, as a server that goes away
+// does.
+export async function serveFolder(folder, { stored = false } = {}) {
   const server = createServer(async (request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const file = path.join(folder, name === '/' ? 'index.html' : path.normalize(name));
@@ -50,7 +52,7 @@ export async function serveFolder(folder) {
       const body = await readFile(file);
       response.writeHead(200, {
         'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream',
-        'Cache-Control': 'no-store',  // every load is a first visit
+        'Cache-Control': stored ? 'no-cache' : 'no-store',
       });
       response.end(body);
     } catch {

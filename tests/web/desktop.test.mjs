@@ -18,17 +18,15 @@
 import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { readFileSync, mkdirSync, writeFileSync } from 'node:fs';
+import { readFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { fileURLToPath } from 'node:url';
 import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
-import { countLit, difference, fromPng, grab, playScene, save, shiftedDown } from './session.mjs';
+import { desktopPicture, within } from './desktop.mjs';
+import { countLit, grab, playScene, save, shiftedDown } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const player = process.env.GLSKETCH_SCENE_PLAYER ??
-  path.resolve(here, '../../build/tests/e2e/glsketch_scene_player');
-const MOST_DIFFERING = 0.03;  // of the desktop's lit pixels
 
 // The scenes, in scene.txt's steps.
 const SCENES = {
@@ -83,12 +81,6 @@ const SCENES = {
     click 150 120`,
 };
 
-function within(desktop, other) {
-  const { differing, unmatched, sizes } = difference(desktop, other);
-  const bound = Math.floor(MOST_DIFFERING * countLit(desktop));
-  return { ok: !sizes && unmatched === 0 && differing <= bound, differing, unmatched, bound, sizes };
-}
-
 // The sines and cosines glsketch takes, in its order: for each of the 32768
 // line angles, cos a, sin a, cos(a + pi), sin(a + pi); then for each polygon
 // and circle, cos and sin of each corner's angle, summed in float32 as
@@ -142,19 +134,7 @@ describe('the desktop build and the page', () => {
     mkdirSync(OUTPUT_FOLDER, { recursive: true });
     const { stdout } = await promisify(execFile)('python3', ['-c', ANGLES_PYTHON], { maxBuffer: 1 << 24 });
     desktopValues = stdout.split(' ').map(Number);
-    for (const [name, steps] of Object.entries(SCENES)) {
-      const scenePath = path.join(OUTPUT_FOLDER, `${fileName(name)}.txt`);
-      const picturePath = path.join(OUTPUT_FOLDER, `desktop-${fileName(name)}.png`);
-      writeFileSync(scenePath, steps);
-      try {
-        await promisify(execFile)(player, ['--gtest_brief=1'], {
-          env: { ...process.env, GLSKETCH_SCENE: scenePath, GLSKETCH_SCENE_PICTURE: picturePath },
-        });
-      } catch (error) {
-        throw new Error(`the desktop build did not play "${name}" (${player}): ${error.message}\n${error.stdout ?? ''}`);
-      }
-      desktop[name] = fromPng(readFileSync(picturePath));
-    }
+    for (const [name, steps] of Object.entries(SCENES)) desktop[name] = await desktopPicture(fileName(name), steps);
   });
 
   test('the comparison tells a picture one pixel off from the desktop\'s', () => {

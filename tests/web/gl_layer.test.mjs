@@ -1,7 +1,9 @@
 // The page's GL, web/gl11.js: a GL call it lacks fails the link, and bad
 // input is what GL makes of it: the call is ignored and the first error kept
 // until read (what glGetError returns), nothing is drawn from it, nothing is
-// thrown, and the program's next frame is the same as before.
+// thrown, and the program's next frame is the same as before. A WebGL
+// context lost and given back keeps the state that a program set
+// (tests/web/gl_state_fixture.cpp).
 //
 // The calls are made in the page, straight to the layer's functions; the
 // error is read from the layer's record, GL11.error, as its glGetError would.
@@ -14,8 +16,10 @@ import { execFile } from 'node:child_process';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { fileURLToPath } from 'node:url';
-import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
-import { choose, clickAt, grab, nextFrames, samePixels, save, type } from './session.mjs';
+import { BROWSERS, OUTPUT_FOLDER, browserForTests, serveFolder, tabPerTest } from './browsers.mjs';
+import {
+  DESKTOP, choose, clickAt, grab, loseContext, nextFrames, restoreContext, samePixels, save, type,
+} from './session.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(process.env.GLSKETCH_WEB_BUILD ?? path.join(root, 'build-web'));
@@ -28,8 +32,7 @@ const GL = {
 test('a GL call that the page\'s GL lacks fails the link, and only that call', async () => {
   let output;
   try {
-    await promisify(execFile)('cmake', ['--build', build, '--target', 'glsketch_web_unknown_gl_call'],
-      { maxBuffer: 1 << 24 });
+    await buildTarget('glsketch_web_unknown_gl_call');
     assert.fail('tests/web/unknown_gl_call.cpp, which calls glRotatef, linked');
   } catch (error) {
     if (error instanceof assert.AssertionError) throw error;
@@ -79,6 +82,10 @@ async function makeCalls(session, calls) {
   }, calls);
 }
 
+async function buildTarget(target) {
+  await promisify(execFile)('cmake', ['--build', build, '--target', target], { maxBuffer: 1 << 24 });
+}
+
 async function redisplay(session) {
   await session.page.evaluate(() => _glutPostRedisplay());
   await nextFrames(session);
@@ -87,6 +94,34 @@ async function redisplay(session) {
 for (const name of Object.keys(BROWSERS)) {
   describe(name, () => {
     const tab = tabPerTest(browserForTests(name));
+
+    test('a lost context comes back with the state the program set: clear colour, viewport, line width', async () => {
+      await buildTarget('glsketch_web_gl_state_fixture');
+      const server = await serveFolder(path.join(build, 'gl_state_fixture'));
+      try {
+        const session = await tab.open(DESKTOP, server.url);
+        // What WebGL holds of the state; the picture shows the rest (the matrices).
+        const state = () => session.page.evaluate(() => {
+          const gl = document.getElementById('canvas').getContext('webgl');
+          return { clearColour: [...gl.getParameter(gl.COLOR_CLEAR_VALUE)],
+            viewport: [...gl.getParameter(gl.VIEWPORT)], lineWidth: gl.getParameter(gl.LINE_WIDTH) };
+        });
+        const before = { picture: await grab(session), state: await state() };
+        assert.deepEqual(before.state, { clearColour: [0.25, 0.5, 0.75, 1], viewport: [40, 30, 400, 300], lineWidth: 3 },
+          'the fixture did not set its state: the test would prove nothing');
+        for (let round = 1; round <= 2; round++) {
+          await loseContext(session);
+          await restoreContext(session);
+          assert.deepEqual(await state(), before.state, `after loss ${round}: the state`);
+          const after = await grab(session);
+          assert.ok(samePixels(after, before.picture), `after loss ${round}: the picture differs ` +
+            `(${await save(after, path.join(OUTPUT_FOLDER, `${name}-gl-state-after-loss.png`))})`);
+        }
+        await tab.close();
+      } finally {
+        await server.close();
+      }
+    });
 
     test('bad input is ignored and recorded as GL does, and draws nothing', async () => {
       const session = await tab.open();

@@ -490,3 +490,104 @@ export async function closeSession(session) {
     origin === 'null' ? !url.startsWith('file:') : new URL(url).origin !== origin);
   return { console: session.console, foreign };
 }
+
+// ---- A lost WebGL context ---------------------------------------------------
+
+// The browser takes the canvas's WebGL context away, through the extension
+// WEBGL_lose_context, as a phone does to a page in the background; resolves
+// once the page has heard of it.
+export async function loseContext(session) {
+  await session.page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    if (!window.contextEvents) {
+      // The extension's object outlives the loss; the context gives none while lost.
+      window.loseContextExtension = canvas.getContext('webgl').getExtension('WEBGL_lose_context');
+      window.contextEvents = { webglcontextlost: 0, webglcontextrestored: 0 };
+      for (const type of Object.keys(window.contextEvents)) {
+        canvas.addEventListener(type, () => { window.contextEvents[type] += 1; });
+      }
+    }
+    window.loseContextExtension.loseContext();
+  });
+  await session.page.waitForFunction(() => window.contextEvents.webglcontextlost >
+    window.contextEvents.webglcontextrestored, { timeout: BOUND });
+}
+
+// Asks the browser to give the context back; resolves once it has, and the
+// page has drawn a frame since.
+export async function restoreContext(session) {
+  await session.page.evaluate(() => window.loseContextExtension.restoreContext());
+  await session.page.waitForFunction(() => window.contextEvents.webglcontextlost ===
+    window.contextEvents.webglcontextrestored, { timeout: BOUND }).catch(() => {
+    throw new Error(`the browser did not give the WebGL context back within ${BOUND / 1000} s ` +
+      '(it does only for a page that asked for it, by preventDefault on webglcontextlost)');
+  });
+  await nextFrames(session);
+}
+
+// What the page says over the picture about a lost context: '' when nothing.
+export async function lostText(session) {
+  return session.page.evaluate(() => {
+    const lost = document.getElementById('lost');
+    return lost.checkVisibility() ? lost.textContent : '';
+  });
+}
+
+// ---- The page hidden --------------------------------------------------------
+
+// Hides the page as another app or tab coming to the front does: a second
+// tab brought to the front. Resolves, once the page is hidden, to a function
+// that shows it again and resolves once it is shown.
+export async function hidePage(session) {
+  const other = await session.page.browser().newPage();
+  await other.bringToFront();
+  await session.page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: BOUND });
+  return async () => {
+    await session.page.bringToFront();
+    await session.page.waitForFunction(() => document.visibilityState === 'visible', { timeout: BOUND });
+    await other.close();
+    await nextFrames(session);
+  };
+}
+
+// ---- A pen --------------------------------------------------------------------
+
+// A pen over the window: move(x, y) to a window point, hovering or with the
+// tip down; down(button) and up(button), where 'left' is the tip and
+// 'right' the barrel button. In Chromium through CDP's mouse input with
+// pointerType "pen", in Firefox through WebDriver BiDi's pointer actions of
+// type "pen".
+export async function penOver(session) {
+  const box = await canvasBox(session);
+  const page = session.page;
+  let x = box.x;
+  let y = box.y;
+  if (page.browser().protocol === 'cdp') {
+    const cdp = await page.createCDPSession();
+    const BIT = { left: 1, right: 2 };
+    let buttons = 0;
+    const send = (type, button = 'none') => cdp.send('Input.dispatchMouseEvent',
+      { type, x, y, button, buttons, clickCount: type === 'mouseMoved' ? 0 : 1, pointerType: 'pen' });
+    return {
+      move: (toX, toY) => { x = box.x + toX; y = box.y + toY; return send('mouseMoved'); },
+      down: (button = 'left') => { buttons |= BIT[button]; return send('mousePressed', button); },
+      up: (button = 'left') => { buttons &= ~BIT[button]; return send('mouseReleased', button); },
+    };
+  }
+  const act = (action) => page.mainFrame().browsingContext.performActions([
+    { type: 'pointer', id: 'glsketch-pen', parameters: { pointerType: 'pen' }, actions: [action] }]);
+  return {
+    move: (toX, toY) => act({ type: 'pointerMove', x: Math.round(box.x + toX), y: Math.round(box.y + toY) }),
+    down: (button = 'left') => act({ type: 'pointerDown', button: button === 'left' ? 0 : 2 }),
+    up: (button = 'left') => act({ type: 'pointerUp', button: button === 'left' ? 0 : 2 }),
+  };
+}
+
+// A pen's tap at a window point: lands, and lifts where it landed.
+export async function penTap(session, x, y) {
+  const pen = await penOver(session);
+  await pen.move(x, y);
+  await pen.down();
+  await pen.up();
+  await nextFrames(session);
+}

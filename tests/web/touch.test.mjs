@@ -148,13 +148,16 @@ for (const name of Object.keys(BROWSERS)) {
       }
     });
 
-    test('turning the phone reshapes the window; the shapes keep their distance from the lower-left corner', async () => {
+    test('turning the phone reshapes the window, the shapes keeping their distance from the lower-left corner, and closes the menu', async () => {
       await open();
       const shapes = await tapLines([[60, 420], [250, 300]]);
       const upright = await expectPicture(shapes, 'upright');
+      // A menu open as the phone turns closes, choosing nothing.
+      await longPress(session, 10, 10);
       await session.page.setViewport(TURNED);
       await session.page.waitForFunction(() => document.getElementById('canvas').width > 390, { timeout: 20000 });
       await nextFrames(session);
+      assert.deepEqual(await openMenus(session), [], 'the menu stayed open as the phone turned');
       const turned = await grab(session);
       const width = Math.min(upright.width, turned.width);
       const height = Math.min(upright.height, turned.height);
