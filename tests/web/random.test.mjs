@@ -118,13 +118,13 @@ function click(model, [x, y]) {
   model.scene.push(`click ${x} ${y}`);
 }
 
-// The keyboard pointer's window point: the centre at first, kept inside the window.
+// The keyboard pointer's window point: the centre at first, shown inside the
+// window, and back where it was once a window too small for it grows again.
 function pointerAt(model) {
   const [w, h] = model.size;
   model.pointer ??= { x: w >> 1, fromBottom: h - 1 - (h >> 1) };
-  model.pointer.x = Math.max(0, Math.min(model.pointer.x, w - 1));
-  model.pointer.fromBottom = Math.max(0, Math.min(model.pointer.fromBottom, h - 1));
-  return [model.pointer.x, h - 1 - model.pointer.fromBottom];
+  const fromBottom = Math.max(0, Math.min(model.pointer.fromBottom, h - 1));
+  return [Math.max(0, Math.min(model.pointer.x, w - 1)), h - 1 - fromBottom];
 }
 
 function pointTo(model, [x, y]) {
@@ -203,9 +203,9 @@ function pageKey(model, key, shift, repeat) {
     // Where the focus goes is the browser's: play() reads it.
     model.focus = 'unknown';
   } else if (onCanvas && steps[key]) {
-    pointerAt(model);
-    model.pointer.x += steps[key][0] * (shift ? 10 : 1);
-    model.pointer.fromBottom += steps[key][1] * (shift ? 10 : 1);
+    // From where it is shown.
+    const [x, y] = pointerAt(model);
+    pointTo(model, [x + steps[key][0] * (shift ? 10 : 1), y - steps[key][1] * (shift ? 10 : 1)]);
   } else if (onCanvas && (key === 'Enter' || key === ' ')) {
     if (!repeat) click(model, pointerAt(model));
   } else if (onCanvas && (key === 'ContextMenu' || (key === 'F10' && shift))) {
