@@ -300,12 +300,17 @@ async function pen(session, [x, y]) {
 }
 
 // A finger or the pen lands at a page point, inside the window: a tap, a
-// long press (held until the menu the model expects), or either drifting.
-// The model has been told of the landing: it says whether a menu opens.
+// long press (held until the menu the model expects), or either drifting
+// (away from the screen's edge: the drivers drop moves off the screen, which
+// a person's finger cannot make). The model has been told of the landing:
+// it says whether a menu opens.
 async function touch(session, model, by, at, { hold, drift }) {
   const pointer = by === 'pen' ? await pen(session, at) : await finger(session, at);
   if (by === 'pen') await pointer.down('left');
-  if (drift) await pointer.move([at[0] + drift, at[1]]);
+  if (drift) {
+    const width = await session.page.evaluate(() => document.documentElement.clientWidth);
+    await pointer.move([at[0] + drift < width ? at[0] + drift : at[0] - drift, at[1]]);
+  }
   if (hold) await waitForMenu(session, model);
   await pointer.up('left');
 }
