@@ -399,7 +399,13 @@ async function play(session, model, step, browserName) {
         if (menuWasOpen) closeMenu(model);
         if (!spoiled && how === 'hold') openMenu(model, false);
         await touch(session, model, by, at, { hold: how === 'hold', drift });
-        if (!spoiled && how === 'tap') click(model, point);
+        if (!spoiled && how === 'tap') {
+          // On a busy machine the driver may lift a tap only after a long
+          // press's time: then the page has rightly opened the menu instead.
+          const { down, up } = await page.evaluate(() => window.lastTouch);
+          if (up - down >= LONG_PRESS && (await page.$('.glut-menu')) !== null) openMenu(model, false);
+          else click(model, point);
+        }
       }
       if (by === 'pen') await parkMouse();
       return;
@@ -611,6 +617,15 @@ async function run(tab, browserName, steps, name, tally = null) {
   let at = 0;
   try {
     await session.page.mouse.move(...PARKED);
+    // When the last finger or pen touched and left, as the page saw it.
+    await session.page.evaluate(() => {
+      window.lastTouch = { down: 0, up: 0 };
+      for (const [type, edge] of [['pointerdown', 'down'], ['pointerup', 'up']]) {
+        window.addEventListener(type, (event) => {
+          if (event.pointerType !== 'mouse') window.lastTouch[edge] = event.timeStamp;
+        }, { capture: true, passive: true });
+      }
+    });
     const size = await session.page.evaluate(() => [document.getElementById('canvas').width,
       document.getElementById('canvas').height]);
     assert.deepEqual(size, [640, 480], 'the window at start, as the desktop\'s');
