@@ -10,17 +10,9 @@ import path from 'node:path';
 import { BROWSERS, OUTPUT_FOLDER, PAGE_FOLDER, browserForTests, serveFolder, tabPerTest } from './browsers.mjs';
 import {
   DESKTOP, MAIN_ENTRIES, callRows as calls, canvasBox, choose, clickAt, clickCalls, grab, hidePage, longPress,
-  loseContext, lostText, nextFrames, openMenu, openMenus, phone, resize, restoreContext, samePixels, save, tap,
-  touchDown, type,
+  loseContext, lostText, nextFrames, openMenu, openMenus, pastALongPress, phone, resize, restoreContext, samePixels,
+  save, tap, touchDown, type,
 } from './session.mjs';
-
-const LONGER_THAN_A_LONG_PRESS = 900;  // ms; a long press is 500
-
-// Waits past the time a long press takes: what must not happen in it would
-// have happened by then.
-function pastALongPress() {
-  return new Promise((resolve) => setTimeout(resolve, LONGER_THAN_A_LONG_PRESS));
-}
 
 for (const name of Object.keys(BROWSERS)) {
   describe(`${name} through a phone's day`, () => {

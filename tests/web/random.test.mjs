@@ -28,14 +28,12 @@ import path from 'node:path';
 import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
 import { desktopPicture, within } from './desktop.mjs';
 import {
-  grab, hidePage, loseContext, nextFrames, penOver, restoreContext, save, touchDown,
+  LONG_PRESS, grab, hidePage, loseContext, nextFrames, pastALongPress, penOver, restoreContext, save, touchDown,
 } from './session.mjs';
 
 const STEPS = Number(process.env.GLSKETCH_WEB_RANDOM_STEPS ?? 200);
 const SEED = Number(process.env.GLSKETCH_WEB_RANDOM_SEED ?? 20261216);
 const LENGTH = 50;
-const LONG_PRESS = 500;   // ms, the page's
-const PAST_A_LONG_PRESS = 800;
 const SHRINKING = 180000;  // ms spent at most on shrinking a failure
 
 const MAIN = ['Color', 'Line', 'Triangle', 'Square', 'Pentagon', 'Circle', 'Erase', 'Quit'];
@@ -274,14 +272,12 @@ function middle(box) {
   return [Math.round((box.left + box.right) / 2), Math.round((box.top + box.bottom) / 2)];
 }
 
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 // Waits for the menu the model expects, past a long press when it expects none.
 async function waitForMenu(session, model) {
   if (model.menu !== null && !model.ended) {
     await session.page.waitForSelector('.glut-menu', { timeout: 20000 });
   } else {
-    await pause(PAST_A_LONG_PRESS);
+    await pastALongPress();
   }
 }
 
@@ -531,7 +527,7 @@ async function play(session, model, step, browserName) {
       }
       const show = await hidePage(session);
       if (!model.ended) closeMenu(model);
-      if (step.during === 'finger') await pause(PAST_A_LONG_PRESS);
+      if (step.during === 'finger') await pastALongPress();
       await show();
       await lift();
       return;

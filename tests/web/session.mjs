@@ -422,6 +422,13 @@ export async function tap(session, x, y) {
   await nextFrames(session);
 }
 
+// The page's long press, in ms. pastALongPress() waits well past one: what
+// must not happen in it would have happened by then.
+export const LONG_PRESS = 500;
+export function pastALongPress() {
+  return new Promise((resolve) => setTimeout(resolve, LONG_PRESS + 400));
+}
+
 // Holds a finger at a window point until a menu opens, then lifts it.
 export async function longPress(session, x, y) {
   const finger = await touchDown(session, x, y);

@@ -9,8 +9,8 @@ import path from 'node:path';
 import { BROWSERS, OUTPUT_FOLDER, browserForTests, expectPicture as expectShown, tabPerTest } from './browsers.mjs';
 import {
   BLACK, COLOURS, COLOUR_ENTRIES, MAIN_ENTRIES, callRows as calls, canvasBox, chooseByTouch, clickCalls,
-  countLit, grab, lineAngle, longPress, lowerLeft, menuBoxes, nextFrames, openMenus, phone,
-  pictureProblems, samePixels, save, screenshot, tap, tapEntry, touchDown,
+  countLit, grab, lineAngle, longPress, lowerLeft, menuBoxes, nextFrames, openMenus, pastALongPress,
+  phone, pictureProblems, samePixels, save, screenshot, tap, tapEntry, touchDown,
 } from './session.mjs';
 
 const PORTRAIT = phone(390, 844);
@@ -177,7 +177,7 @@ for (const name of Object.keys(BROWSERS)) {
       const finger = await touchDown(session, 100, 100);
       await session.page.setViewport(TURNED);
       await session.page.waitForFunction(() => document.getElementById('canvas').width > 390, { timeout: 20000 });
-      await new Promise((resolve) => setTimeout(resolve, 900));  // longer than a long press
+      await pastALongPress();
       assert.deepEqual(await openMenus(session), [], 'a long press across a resize opened the menu');
       await finger.end();
       const quick = await touchDown(session, 200, 100);
