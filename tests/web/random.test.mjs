@@ -14,7 +14,8 @@
 // when the model says, wholly on the screen; the page says the picture is
 // gone exactly while the context is; nothing reached the console. At the end
 // of each sequence the picture must be the desktop build's for the same
-// clicks, choices, keys and sizes (desktop.mjs).
+// clicks, choices, keys and sizes (desktop.mjs): in Firefox exactly, in
+// Chromium but for its rasteriser's one-pixel leeway (checkPicture).
 //
 //   GLSKETCH_WEB_RANDOM_STEPS  steps in each browser (default STEPS)
 //   GLSKETCH_WEB_RANDOM_SEED   which sequences (default SEED)
@@ -26,9 +27,9 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
-import { desktopPicture, within } from './desktop.mjs';
+import { desktopPicture } from './desktop.mjs';
 import {
-  LONG_PRESS, grab, hidePage, loseContext, nextFrames, pastALongPress, penOver, restoreContext, save, touchDown,
+  LONG_PRESS, difference, grab, hidePage, loseContext, nextFrames, pastALongPress, penOver, restoreContext, save, touchDown,
 } from './session.mjs';
 
 const STEPS = Number(process.env.GLSKETCH_WEB_RANDOM_STEPS ?? 200);
@@ -261,9 +262,11 @@ function aim(seen, [fx, fy]) {
   return candidates.find((p) => !inBox(corner, p) && !menus.some((menu) => inBox(menu, p))) ?? null;
 }
 
-// A page point's window point, and whether it is inside the window.
+// A page point's window point, and whether it is inside the window. The
+// window may lie a fraction of a pixel into the page: the program gets the
+// whole pixels from its corner.
 function windowPoint(seen, [x, y]) {
-  const point = [x - Math.round(seen.canvas.left), y - Math.round(seen.canvas.top)];
+  const point = [Math.trunc(x - seen.canvas.left), Math.trunc(y - seen.canvas.top)];
   const inside = x >= seen.canvas.left && x < seen.canvas.right && y >= seen.canvas.top && y < seen.canvas.bottom;
   return { point, inside };
 }
@@ -577,7 +580,14 @@ async function check(session, model) {
 }
 
 // The picture at the end against the desktop's for the model's scene.
-async function checkPicture(session, model, name) {
+// Firefox's WebGL draws the desktop's pixels exactly, and must here too.
+// Chromium's (SwiftShader) puts line ends, joints and lines that lie on a
+// pixel's edge a pixel off, as GL allows a rasteriser to: one short line, or
+// one circle of 45 sides, can have more of those than the 3% of the desktop
+// comparison allows, which desktop.test.mjs holds on its own scenes. Here
+// Chromium's picture has only GL's leeway: every pixel that differs has its
+// colour next to it in the other picture.
+async function checkPicture(session, model, name, browserName) {
   if (model.ended) return;  // its window is gone, as on the desktop
   if (model.lost) {
     await restoreContext(session);
@@ -594,12 +604,13 @@ async function checkPicture(session, model, name) {
   const picture = await grab(session);
   const scene = model.scene.join('\n');
   const desktop = await desktopPicture(name, scene);
-  const result = within(desktop, picture);
-  if (!result.ok) {
+  const { differing, unmatched, sizes } = difference(desktop, picture);
+  const exactly = browserName === 'firefox';
+  if (sizes || (exactly ? differing > 0 : unmatched > 0)) {
     const file = await save(picture, path.join(OUTPUT_FOLDER, `${name}-page.png`));
     assert.fail(`the picture (${file}) is not the desktop's (${path.join(OUTPUT_FOLDER, `desktop-${name}.png`)}) ` +
-      `for the scene ${path.join(OUTPUT_FOLDER, `${name}.txt`)}: ${result.sizes ?? `${result.differing} pixels differ ` +
-      `(at most ${result.bound} may), ${result.unmatched} with no pixel of their colour next to them`}`);
+      `for the scene ${path.join(OUTPUT_FOLDER, `${name}.txt`)}: ${sizes ?? `${differing} pixels differ ` +
+      `(${exactly ? 'none may' : 'any may'}), ${unmatched} with no pixel of their colour next to them`}`);
   }
 }
 
@@ -632,7 +643,7 @@ async function run(tab, browserName, steps, name, tally = null) {
       await check(session, model);
     }
     at = steps.length;
-    await checkPicture(session, model, name);
+    await checkPicture(session, model, name, browserName);
     if (tally) {
       tally.clicks += model.left.length / 2;
       tally.menus += model.opened;

@@ -52,7 +52,9 @@ export async function waitForStart(session) {
     const index = GLUT.mouseFunc;
     const program = getWasmTableEntry(index);
     const watched = (button, state, x, y) => {
-      window.mouseCalls.push({ button, state, x, y });
+      // As the program gets them: the page may pass a fraction of a pixel,
+      // which WebAssembly's int cuts off.
+      window.mouseCalls.push({ button, state, x: x | 0, y: y | 0 });
       return program(button, state, x, y);
     };
     const entry = getWasmTableEntry;
