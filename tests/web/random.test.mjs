@@ -401,9 +401,9 @@ async function play(session, model, step, browserName) {
         if (!spoiled && how === 'tap') {
           // On a busy machine the driver may lift a tap only after a long
           // press's time: then the page has rightly opened the menu instead.
-          const { down, up } = await page.evaluate(() => window.lastTouch);
+          const { down, up, landed } = await page.evaluate(() => window.lastTouch);
           if (up - down >= LONG_PRESS && (await page.$('.glut-menu')) !== null) openMenu(model, false);
-          else click(model, point);
+          else click(model, windowPoint(seen, landed).point);
         }
       }
       if (by === 'pen') await parkMouse();
@@ -624,12 +624,17 @@ async function run(tab, browserName, steps, name, tally = null) {
   let at = 0;
   try {
     await session.page.mouse.move(...PARKED);
-    // When the last finger or pen touched and left, as the page saw it.
+    // When the last finger or pen touched and left, as the page saw it, and
+    // where it landed: Firefox's driver lands a finger on a scrolled page a
+    // fraction of a pixel from where it was sent (400.6 for 401), and the
+    // program gets the pixel it landed in.
     await session.page.evaluate(() => {
-      window.lastTouch = { down: 0, up: 0 };
+      window.lastTouch = { down: 0, up: 0, landed: null };
       for (const [type, edge] of [['pointerdown', 'down'], ['pointerup', 'up']]) {
         window.addEventListener(type, (event) => {
-          if (event.pointerType !== 'mouse') window.lastTouch[edge] = event.timeStamp;
+          if (event.pointerType === 'mouse') return;
+          window.lastTouch[edge] = event.timeStamp;
+          if (edge === 'down') window.lastTouch.landed = [event.clientX, event.clientY];
         }, { capture: true, passive: true });
       }
     });
