@@ -21,23 +21,48 @@ endif()
 set(GLSKETCH_WITH_NODE_MODULES ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 set(CMAKE_CXX_LINKER_LAUNCHER ${GLSKETCH_WITH_NODE_MODULES})
 
-# The js-libraries go into the program minified: their local names shortened
-# by terser (Debian package terser), which spares the names that emscripten
-# and the page know them by. emscripten itself only takes out their blanks and
-# comments. They are therefore plain JavaScript, without emscripten's {{{ }}}
-# macros. Each program for the page depends on glsketch_web_libraries.
+# The js-libraries go into the program minified by terser (Debian package
+# terser): their local names shortened, and the names of their own
+# properties listed below, which no one outside them uses. The names that
+# emscripten, the page, the browser and the tests know (GlutMenus, GL11 and
+# GL11.error, the GL and GLUT functions, init) stay, and so do those that
+# are the DOM's too (close, open, mark, ...), which terser would not shorten
+# anyway. The three files share one cache of
+# the shortened names, written afresh in a fixed order, as they call each
+# other and the build must give the same bytes every time. emscripten itself
+# only takes out their blanks and comments. They are therefore plain
+# JavaScript, without emscripten's {{{ }}} macros. Each program for the page
+# depends on glsketch_web_libraries.
 find_program(GLSKETCH_TERSER terser REQUIRED)
+set(GLSKETCH_WEB_PRIVATE_NAMES
+  # gl11.js
+  matrices current colour clearColour vertices used primitives drawnWidth
+  live fail inPrimitive setUp draw
+  # glut_menus.js, and what its menus and their elements carry
+  menus currentMenu attached swallowRelease pressedInWindow inMenu onPress onMove
+  onRelease onContextMenu showLevel openSubmenu activate closeFrom onFocusOut onKey
+  choose onFrameResized glutOpener glutEntry glutCallback press returnFocus moved
+  submenu callback
+  # glut_input.js, and its touch and keyboard pointer
+  LONG_PRESS SLOP touch fingers pointer openMenu onTouch onPointer onFingerDown
+  sameWindow onLongPress onFingerUp spoil forget interrupt STEPS pointerAt
+  showPointer onMouseMove windowX windowY timer spoiled fromBottom)
+list(JOIN GLSKETCH_WEB_PRIVATE_NAMES "|" private)
 set(GLSKETCH_WEB_LIBRARIES)
+set(sources)
+set(names ${PROJECT_BINARY_DIR}/js-libraries/names.json)
+set(minifying COMMAND ${CMAKE_COMMAND} -E rm -f ${names})
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/js-libraries)
 foreach(name gl11 glut_menus glut_input)
+  set(source ${CMAKE_CURRENT_LIST_DIR}/${name}.js)
   set(minified ${PROJECT_BINARY_DIR}/js-libraries/${name}.js)
-  add_custom_command(OUTPUT ${minified}
-    COMMAND ${GLSKETCH_WITH_NODE_MODULES}
-            ${GLSKETCH_TERSER} ${CMAKE_CURRENT_LIST_DIR}/${name}.js --mangle --output ${minified}
-    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${name}.js VERBATIM)
+  list(APPEND minifying COMMAND ${GLSKETCH_WITH_NODE_MODULES} ${GLSKETCH_TERSER} ${source} --mangle
+    --mangle-props "regex=/^(${private})$/" --name-cache ${names} --output ${minified})
   set(GLSKETCH_WEB_${name} ${minified})
+  list(APPEND sources ${source})
   list(APPEND GLSKETCH_WEB_LIBRARIES ${minified})
 endforeach()
+add_custom_command(OUTPUT ${GLSKETCH_WEB_LIBRARIES} ${minifying} DEPENDS ${sources} VERBATIM)
 add_custom_target(glsketch_web_libraries DEPENDS ${GLSKETCH_WEB_LIBRARIES})
 
 # GL: glsketch's GL 1.1 calls on WebGL, from gl11.js; emscripten's WebGL
