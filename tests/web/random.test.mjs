@@ -10,12 +10,13 @@
 //
 // After every step: the program got exactly the left button's presses and
 // releases the model expects, each once, at its window point (read where the
-// other tests read them, on GLUT's mouse callback); the menu is open exactly
+// other tests read them, on GLUT's mouse callback), and exactly the "I" and
+// "i" keys it expects (on GLUT's keyboard callback); the menu is open exactly
 // when the model says, wholly on the screen; the page says the picture is
 // gone exactly while the context is; nothing reached the console. At the end
 // of each sequence the picture must be the desktop build's for the same
-// clicks, choices, keys and sizes (desktop.mjs): in Firefox exactly, in
-// Chromium but for its rasteriser's one-pixel leeway (checkPicture).
+// clicks, choices, keys and sizes (desktop.mjs), but for the rasterisers'
+// one-pixel leeway (checkPicture).
 //
 //   GLSKETCH_WEB_RANDOM_STEPS  steps in each browser (default STEPS)
 //   GLSKETCH_WEB_RANDOM_SEED   which sequences (default SEED)
@@ -399,10 +400,11 @@ async function play(session, model, step, browserName) {
         if (!spoiled && how === 'hold') openMenu(model, false);
         await touch(session, model, by, at, { hold: how === 'hold', drift });
         if (!spoiled && how === 'tap') {
-          // On a busy machine the driver may lift a tap only after a long
-          // press's time: then the page has rightly opened the menu instead.
+          // On a busy machine the page may handle a tap's lift only after a
+          // long press's time: then it has rightly opened the menu instead.
+          // (Its clock is coarse: up to a few ms short of the page's timer.)
           const { down, up, landed } = await page.evaluate(() => window.lastTouch);
-          if (up - down >= LONG_PRESS && (await page.$('.glut-menu')) !== null) openMenu(model, false);
+          if (up - down >= LONG_PRESS - 20 && (await page.$('.glut-menu')) !== null) openMenu(model, false);
           else click(model, windowPoint(seen, landed).point);
         }
       }
@@ -560,6 +562,7 @@ async function stillPage(session) {
 async function check(session, model) {
   const seen = await session.page.evaluate(() => ({
     left: window.mouseCalls.filter((call) => call.button === 0).map(({ state, x, y }) => [state, x, y]),
+    circleKeys: window.keyCalls.map((key) => String.fromCharCode(key)).filter((key) => key === 'I' || key === 'i'),
     menus: [...document.querySelectorAll('.glut-menu')].map((menu) => {
       const { left, top, right, bottom } = menu.getBoundingClientRect();
       return { left, top, right, bottom };
@@ -569,6 +572,8 @@ async function check(session, model) {
     ended: !document.getElementById('ended').hidden,
   }));
   assert.deepEqual(seen.left, model.left, 'the left button\'s calls that reached the program');
+  assert.deepEqual(seen.circleKeys, model.scene.filter((line) => line.startsWith('keys ')).map((line) => line.slice(5)),
+    'the "I" and "i" keys that reached the program');
   assert.equal(seen.menus.length, model.ended || model.menu === null ? 0 : model.menu.levels, 'the open menus');
   for (const menu of seen.menus) {
     assert.ok(menu.left >= 0 && menu.top >= 0 && menu.right <= seen.screen[0] && menu.bottom <= seen.screen[1],
@@ -579,15 +584,15 @@ async function check(session, model) {
   assert.deepEqual(session.console, [], 'the console');
 }
 
-// The picture at the end against the desktop's for the model's scene.
-// Firefox's WebGL draws the desktop's pixels exactly, and must here too.
-// Chromium's (SwiftShader) puts line ends, joints and lines that lie on a
-// pixel's edge a pixel off, as GL allows a rasteriser to: one short line, or
-// one circle of 45 sides, can have more of those than the 3% of the desktop
-// comparison allows, which desktop.test.mjs holds on its own scenes. Here
-// Chromium's picture has only GL's leeway: every pixel that differs has its
-// colour next to it in the other picture.
-async function checkPicture(session, model, name, browserName) {
+// The picture at the end against the desktop's for the model's scene, with
+// the leeway GL gives a rasteriser: every pixel that differs has its colour
+// next to it in the other picture. Chromium's SwiftShader puts line ends,
+// joints and lines that lie on a pixel's edge a pixel off, and Firefox now
+// and then one pixel: one short line, or one circle of 45 sides, can have
+// more of those than the 3% that desktop.test.mjs allows on its own scenes,
+// which hold that bound. What the leeway could hide, a circle of other
+// sides, the keys check() watches already tell.
+async function checkPicture(session, model, name) {
   if (model.ended) return;  // its window is gone, as on the desktop
   if (model.lost) {
     await restoreContext(session);
@@ -605,12 +610,11 @@ async function checkPicture(session, model, name, browserName) {
   const scene = model.scene.join('\n');
   const desktop = await desktopPicture(name, scene);
   const { differing, unmatched, sizes } = difference(desktop, picture);
-  const exactly = browserName === 'firefox';
-  if (sizes || (exactly ? differing > 0 : unmatched > 0)) {
+  if (sizes || unmatched > 0) {
     const file = await save(picture, path.join(OUTPUT_FOLDER, `${name}-page.png`));
     assert.fail(`the picture (${file}) is not the desktop's (${path.join(OUTPUT_FOLDER, `desktop-${name}.png`)}) ` +
-      `for the scene ${path.join(OUTPUT_FOLDER, `${name}.txt`)}: ${sizes ?? `${differing} pixels differ ` +
-      `(${exactly ? 'none may' : 'any may'}), ${unmatched} with no pixel of their colour next to them`}`);
+      `for the scene ${path.join(OUTPUT_FOLDER, `${name}.txt`)}: ${sizes ?? `${differing} pixels differ, ` +
+      `${unmatched} of them with no pixel of their colour next to them`}`);
   }
 }
 
@@ -624,16 +628,28 @@ async function run(tab, browserName, steps, name, tally = null) {
   let at = 0;
   try {
     await session.page.mouse.move(...PARKED);
-    // When the last finger or pen touched and left, as the page saw it, and
-    // where it landed: Firefox's driver lands a finger on a scrolled page a
-    // fraction of a pixel from where it was sent (400.6 for 401), and the
-    // program gets the pixel it landed in.
+    // When the page handled the last finger or pen touching and leaving
+    // (right after its own listeners, which start the long press's timer),
+    // not when the events were made: under load they wait. And where it
+    // landed: Firefox's driver lands a finger on a scrolled page a fraction
+    // of a pixel from where it was sent (400.6 for 401), and the program
+    // gets the pixel it landed in.
     await session.page.evaluate(() => {
+      // The keys that reach the program, watched as the mouse's are (session.mjs).
+      window.keyCalls = [];
+      const index = GLUT.keyboardFunc;
+      const program = getWasmTableEntry(index);
+      const watched = (key, x, y) => {
+        window.keyCalls.push(key);
+        return program(key, x, y);
+      };
+      const entry = getWasmTableEntry;
+      getWasmTableEntry = (i) => (i === index ? watched : entry(i));
       window.lastTouch = { down: 0, up: 0, landed: null };
       for (const [type, edge] of [['pointerdown', 'down'], ['pointerup', 'up']]) {
         window.addEventListener(type, (event) => {
           if (event.pointerType === 'mouse') return;
-          window.lastTouch[edge] = event.timeStamp;
+          window.lastTouch[edge] = performance.now();
           if (edge === 'down') window.lastTouch.landed = [event.clientX, event.clientY];
         }, { capture: true, passive: true });
       }
@@ -648,7 +664,7 @@ async function run(tab, browserName, steps, name, tally = null) {
       await check(session, model);
     }
     at = steps.length;
-    await checkPicture(session, model, name, browserName);
+    await checkPicture(session, model, name);
     if (tally) {
       tally.clicks += model.left.length / 2;
       tally.menus += model.opened;
@@ -664,15 +680,21 @@ async function run(tab, browserName, steps, name, tally = null) {
   }
 }
 
-// The shortest sequence found that still fails: runs of steps dropped, the
-// longest first, while it fails.
-async function shrink(tab, browserName, steps, name) {
+// What a failure is about: its message up to the first details, such as
+// "the left button's calls that reached the program" or "the picture".
+function kindOf(failure) {
+  return failure.message.split(/[:(\n]/)[0].trim();
+}
+
+// The shortest sequence found that still fails the same way: runs of steps
+// dropped, the longest first, while it does.
+async function shrink(tab, browserName, steps, name, kind) {
   const end = Date.now() + SHRINKING;
   for (let size = Math.floor(steps.length / 2); size >= 1 && Date.now() < end; size = Math.floor(size / 2)) {
     for (let start = 0; start + size <= steps.length && Date.now() < end;) {
       const candidate = [...steps.slice(0, start), ...steps.slice(start + size)];
       const failure = await run(tab, browserName, candidate, `${name}-shrinking`);
-      if (failure !== null) steps = candidate.slice(0, Math.min(candidate.length, failure.at + 1));
+      if (failure !== null && kindOf(failure) === kind) steps = candidate.slice(0, Math.min(candidate.length, failure.at + 1));
       else start += size;
     }
   }
@@ -692,7 +714,7 @@ for (const browserName of Object.keys(BROWSERS)) {
         const failure = await run(tab, browserName, steps, name, tally);
         if (failure === null) continue;
         const prefix = steps.slice(0, failure.at + 1);
-        const shrunk = await shrink(tab, browserName, prefix, name);
+        const shrunk = await shrink(tab, browserName, prefix, name, kindOf(failure));
         const again = await run(tab, browserName, shrunk, `${name}-shrunk`);
         const where = failure.at < steps.length ? `step ${failure.at + 1} of ${steps.length}` : 'the end of the sequence';
         assert.fail(`GLSKETCH_WEB_RANDOM_SEED=${SEED}, sequence ${number}: ${where} ` +
