@@ -101,11 +101,31 @@ for (const name of Object.keys(BROWSERS)) {
         clicks: [[320, 240]] },
     ];
 
-    // Each way the page goes away: hidden (another tab in front), and in
-    // Firefox, where a second window takes the focus and leaves the page
-    // shown, blurred alone. Resolves to the function that brings it back.
+    // Each way the page goes away: hidden (another tab in front); in
+    // Chromium, which can be told to, hidden and then frozen, its timers
+    // stopped until the thaw, as a browser freezes a page it has hidden
+    // (CDP's freezing hides a page first too); in Firefox, where a second
+    // window takes the focus and leaves the page shown, blurred alone.
+    // Resolves to the function that brings it back.
     const AWAY = {
       hidden: (session) => hidePage(session),
+      ...(name === 'chromium' && {
+        frozen: async (session) => {
+          await session.page.evaluate(() => {
+            window.froze = false;
+            document.addEventListener('freeze', () => { window.froze = true; });
+          });
+          const show = await hidePage(session);
+          const cdp = await session.page.createCDPSession();
+          await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+          return async () => {
+            await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+            await cdp.detach();
+            await show();
+            assert.equal(await session.page.evaluate(() => window.froze), true, 'the page was never frozen');
+          };
+        },
+      }),
       ...(name === 'firefox' && {
         blurred: async (session) => {
           const other = await session.page.browser().newPage({ type: 'window' });
