@@ -59,10 +59,13 @@ TEST_F(ScenePlayer, PlaysTheSceneAndWritesThePicture) {
         }
     }
     // The menu's round trip comes after every step before it: once it has
-    // closed, the program has had all the input.
+    // closed, the program has had all the input. Its redraw for the last
+    // resize may still be to come, and the window meanwhile shows the old
+    // picture cut to the new size: so it is asked to draw the window anew.
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(BLANK));
+    xdriver::askToRedraw(display, window);
     xdriver::Image picture;
-    ASSERT_TRUE(xdriver::grabStable(display, window, picture)) << "the picture did not settle";
+    ASSERT_TRUE(xdriver::grabRedrawn(display, window, picture)) << "the picture was not drawn again";
     std::string error;
     ASSERT_TRUE(xdriver::writePng(picture, picturePath, error)) << error;
 }

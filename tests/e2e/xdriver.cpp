@@ -528,6 +528,16 @@ bool grabStable(Display* display, Window window, Image& picture, Milliseconds bo
         bound);
 }
 
+bool grabRedrawn(Display* display, Window window, Image& picture, Milliseconds bound) {
+    return waitUntil(
+        [&] {
+            picture = grabWindow(display, window);
+            return picture.width > 0 && std::find(picture.pixels.begin(), picture.pixels.end(),
+                                                  AWAITING_REDRAW) == picture.pixels.end();
+        },
+        bound);
+}
+
 bool writePng(const Image& picture, const std::string& path, std::string& error) {
     if (picture.width <= 0 || picture.height <= 0) {
         error = "there is no picture to write";

@@ -241,6 +241,13 @@ Image grabWindow(Display* display, Window window);
 bool grabStable(Display* display, Window window, Image& picture,
                 Milliseconds bound = DEFAULT_BOUND);
 
+// After askToRedraw: grabs until no pixel of the grey is left, that is until
+// the program has drawn the whole window anew; picture gets that grab. A
+// settled picture alone may still be one drawn before the last resize. True
+// when it was drawn within the scaled bound.
+bool grabRedrawn(Display* display, Window window, Image& picture,
+                 Milliseconds bound = DEFAULT_BOUND);
+
 // Writes the picture as an 8-bit RGB PNG (libpng). False, with the reason in
 // error, when it cannot.
 bool writePng(const Image& picture, const std::string& path, std::string& error);
