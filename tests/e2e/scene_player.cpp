@@ -65,7 +65,8 @@ TEST_F(ScenePlayer, PlaysTheSceneAndWritesThePicture) {
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(BLANK));
     xdriver::askToRedraw(display, window);
     xdriver::Image picture;
-    ASSERT_TRUE(xdriver::grabRedrawn(display, window, picture)) << "the picture was not drawn again";
+    ASSERT_TRUE(xdriver::grabRedrawn(display, window, picture))
+        << "the picture was not drawn again";
     std::string error;
     ASSERT_TRUE(xdriver::writePng(picture, picturePath, error)) << error;
 }
