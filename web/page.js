@@ -9,12 +9,18 @@ var Module = {
     document.getElementById('ended-text').textContent =
         'glsketch has ended (exit status ' + status + ').';
     document.getElementById('ended').hidden = false;
-    document.getElementById('restart').focus();
+    restart.focus();
   }
 };
 
-document.getElementById('restart').addEventListener('click', function() {
+var restart = document.getElementById('restart');
+restart.addEventListener('click', function() {
   location.reload();
+});
+// The key that chose "Quit" may still be held down: its repeats must not
+// press the button that has the focus now. A key pressed anew does.
+restart.addEventListener('keydown', function(event) {
+  if (event.repeat) event.preventDefault();
 });
 
 // Served, the page is an app that works offline: its manifest lets the

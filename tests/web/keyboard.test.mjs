@@ -183,6 +183,29 @@ for (const name of Object.keys(BROWSERS)) {
         'a blue square chosen from the keyboard');
     });
 
+    // The key that chooses "Quit" acts once, however long it is held: its
+    // repeats and its release do not press "Start again", which then has the
+    // focus; a key pressed anew does.
+    test('"Quit" chosen by a held Enter or Space leaves the page ended until "Start again" is pressed anew', async () => {
+      for (const key of ['Enter', ' ']) {
+        await open();
+        await session.page.evaluate(() => { window.notReloaded = true; });
+        await press(session, 'Tab');
+        await press(session, ...menuKeys[0]);
+        await press(session, 'End');
+        assert.equal(await focused(session), 'Quit');
+        for (let i = 0; i < 3; i++) await session.page.keyboard.down(key);
+        await session.page.keyboard.up(key);
+        await nextFrames(session);
+        assert.equal(await session.page.evaluate(() => window.notReloaded), true,
+          `a held ${JSON.stringify(key)} on "Quit" pressed "Start again" too`);
+        assert.equal(await session.page.$eval('#ended', (element) => element.hidden), false, 'the page does not say that glsketch has ended');
+        assert.equal(await focused(session), 'restart');
+        await Promise.all([session.page.waitForNavigation(), session.page.keyboard.press(key)]);
+        await tab.close();
+      }
+    });
+
     test('focus lost with the menu open closes it, choosing nothing', async () => {
       await open();
       await press(session, 'Tab');
