@@ -101,7 +101,9 @@ for (const name of Object.keys(BROWSERS)) {
         clicks: [[320, 240]] },
     ];
 
-    // Each way the page goes away: hidden (another tab in front); in
+    // Each way the page goes away: hidden (another tab in front), for long
+    // or briefly (shown again before a long press's time, which then passes
+    // with the page shown); in
     // Chromium, which can be told to, hidden and then frozen, its timers
     // stopped until the thaw, as a browser freezes a page it has hidden
     // (CDP's freezing hides a page first too); in Firefox, where a second
@@ -109,6 +111,10 @@ for (const name of Object.keys(BROWSERS)) {
     // Resolves to the function that brings it back.
     const AWAY = {
       hidden: (session) => hidePage(session),
+      'hidden briefly': async (session) => {
+        await (await hidePage(session))();
+        return async () => {};
+      },
       ...(name === 'chromium' && {
         frozen: async (session) => {
           await session.page.evaluate(() => {
