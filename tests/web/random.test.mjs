@@ -551,12 +551,21 @@ async function play(session, model, step, browserName) {
 // ---- Checking ----------------------------------------------------------------
 
 // Waits until the page has stopped scrolling (keys on the page scroll it,
-// smoothly), so that the next step aims where the window is.
-async function stillPage(session) {
-  await session.page.waitForFunction(() => new Promise((resolve) => {
+// smoothly), so that the next step aims where the window is: over two
+// frames; after a key, over QUIET ms, as Firefox may start its scroll only
+// some frames after the key (a click was seen 6 pixels off).
+const QUIET = 200;
+async function stillPage(session, afterKey) {
+  await session.page.waitForFunction((quiet) => new Promise((resolve) => {
     const before = [scrollX, scrollY];
-    requestAnimationFrame(() => requestAnimationFrame(() => resolve(scrollX === before[0] && scrollY === before[1])));
-  }), { timeout: 20000 });
+    const start = performance.now();
+    const look = () => {
+      if (scrollX !== before[0] || scrollY !== before[1]) resolve(false);
+      else if (performance.now() - start < quiet) requestAnimationFrame(look);
+      else resolve(true);
+    };
+    requestAnimationFrame(() => requestAnimationFrame(look));
+  }), { timeout: 20000 }, afterKey ? QUIET : 0);
 }
 
 async function check(session, model) {
@@ -660,7 +669,7 @@ async function run(tab, browserName, steps, name, tally = null) {
     const model = newModel(size);
     for (; at < steps.length && !model.ended; at++) {
       await play(session, model, steps[at], browserName);
-      await stillPage(session);
+      await stillPage(session, steps[at].type === 'key');
       await check(session, model);
     }
     at = steps.length;
