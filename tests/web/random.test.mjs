@@ -644,16 +644,6 @@ async function run(tab, browserName, steps, name, tally = null) {
     // of a pixel from where it was sent (400.6 for 401), and the program
     // gets the pixel it landed in.
     await session.page.evaluate(() => {
-      // The keys that reach the program, watched as the mouse's are (session.mjs).
-      window.keyCalls = [];
-      const index = GLUT.keyboardFunc;
-      const program = getWasmTableEntry(index);
-      const watched = (key, x, y) => {
-        window.keyCalls.push(key);
-        return program(key, x, y);
-      };
-      const entry = getWasmTableEntry;
-      getWasmTableEntry = (i) => (i === index ? watched : entry(i));
       window.lastTouch = { down: 0, up: 0, landed: null };
       for (const [type, edge] of [['pointerdown', 'down'], ['pointerup', 'up']]) {
         window.addEventListener(type, (event) => {

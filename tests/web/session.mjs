@@ -47,18 +47,24 @@ export async function waitForStart(session) {
     (title) => document.querySelector('title').textContent === title &&
       typeof GLUT !== 'undefined' && GLUT.mouseFunc !== null, { timeout: BOUND }, TITLE);
   await nextFrames(session);
+  // The program's mouse and keyboard callbacks, watched where GLUT calls them.
   await session.page.evaluate(() => {
-    window.mouseCalls = [];
-    const index = GLUT.mouseFunc;
-    const program = getWasmTableEntry(index);
-    const watched = (button, state, x, y) => {
-      // As the program gets them: the page may pass a fraction of a pixel,
-      // which WebAssembly's int cuts off.
-      window.mouseCalls.push({ button, state, x: x | 0, y: y | 0 });
-      return program(button, state, x, y);
+    const watch = (index, note) => {
+      if (!index) return;
+      const program = getWasmTableEntry(index);
+      const watched = (...values) => {
+        note(...values);
+        return program(...values);
+      };
+      const entry = getWasmTableEntry;
+      getWasmTableEntry = (i) => (i === index ? watched : entry(i));
     };
-    const entry = getWasmTableEntry;
-    getWasmTableEntry = (i) => (i === index ? watched : entry(i));
+    window.mouseCalls = [];
+    window.keyCalls = [];
+    // As the program gets them: the page may pass a fraction of a pixel,
+    // which WebAssembly's int cuts off.
+    watch(GLUT.mouseFunc, (button, state, x, y) => window.mouseCalls.push({ button, state, x: x | 0, y: y | 0 }));
+    watch(GLUT.keyboardFunc, (key) => window.keyCalls.push(key));
   });
 }
 
