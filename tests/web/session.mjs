@@ -346,8 +346,11 @@ function litNear(picture, px, py, colour) {
 
 // How two pictures of the same scene differ: the pixels that differ, and of
 // those the ones with no pixel of the same colour within one pixel (the eight
-// around it) in the other picture.
-export function difference(a, b) {
+// around it) in the other picture. With atCrossings, a pixel also has its
+// match where another shape's line, the same in both pictures, passes next
+// to it: a line drawn a pixel off where shapes cross may go under the later
+// shape, in one picture and not in the other.
+export function difference(a, b, { atCrossings = false } = {}) {
   if (a.width !== b.width || a.height !== b.height) {
     return { sizes: `${a.width}x${a.height} against ${b.width}x${b.height}`, differing: Infinity, unmatched: Infinity };
   }
@@ -363,6 +366,19 @@ export function difference(a, b) {
     }
     return false;
   };
+  // Another colour's pixel next to (x, y), lit alike in both pictures.
+  const crossing = (x, y, colour) => {
+    for (let dy = -1; dy <= 1; dy++) {
+      for (let dx = -1; dx <= 1; dx++) {
+        const nx = x + dx;
+        const ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= a.width || ny >= a.height) continue;
+        const shared = at(a, nx, ny);
+        if (shared !== BLACK && shared !== colour && shared === at(b, nx, ny)) return true;
+      }
+    }
+    return false;
+  };
   for (let y = 0; y < a.height; y++) {
     for (let x = 0; x < a.width; x++) {
       const pa = at(a, x, y);
@@ -370,7 +386,9 @@ export function difference(a, b) {
       if (pa === pb) continue;
       differing += 1;
       // A lit pixel in either must have its colour next to it in the other.
-      if ((pa !== BLACK && !near(b, x, y, pa)) || (pb !== BLACK && !near(a, x, y, pb))) unmatched += 1;
+      const matched = (colour, other) => colour === BLACK || near(other, x, y, colour) ||
+        (atCrossings && crossing(x, y, colour));
+      if (!matched(pa, b) || !matched(pb, a)) unmatched += 1;
     }
   }
   return { differing, unmatched };
