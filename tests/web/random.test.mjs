@@ -399,6 +399,11 @@ async function play(session, model, step, browserName) {
         if (menuWasOpen) closeMenu(model);
         if (!spoiled && how === 'hold') openMenu(model, false);
         await touch(session, model, by, at, { hold: how === 'hold', drift });
+        if (!menuWasOpen && !model.ended && drift > 10) {
+          // Likewise one that the page saw drift only after a long press's time.
+          const { down, moved } = await page.evaluate(() => window.lastTouch);
+          if (moved - down >= LONG_PRESS - 20 && (await page.$('.glut-menu')) !== null) openMenu(model, false);
+        }
         if (!spoiled && how === 'tap') {
           // On a busy machine the page may handle a tap's lift only after a
           // long press's time: then it has rightly opened the menu instead.
@@ -637,19 +642,19 @@ async function run(tab, browserName, steps, name, tally = null) {
   let at = 0;
   try {
     await session.page.mouse.move(...PARKED);
-    // When the page handled the last finger or pen touching and leaving
+    // When the page handled the last finger or pen touching, first moving and leaving
     // (right after its own listeners, which start the long press's timer),
     // not when the events were made: under load they wait. And where it
     // landed: Firefox's driver lands a finger on a scrolled page a fraction
     // of a pixel from where it was sent (400.6 for 401), and the program
     // gets the pixel it landed in.
     await session.page.evaluate(() => {
-      window.lastTouch = { down: 0, up: 0, landed: null };
-      for (const [type, edge] of [['pointerdown', 'down'], ['pointerup', 'up']]) {
+      window.lastTouch = { down: 0, moved: null, up: 0, landed: null };
+      for (const [type, edge] of [['pointerdown', 'down'], ['pointermove', 'moved'], ['pointerup', 'up']]) {
         window.addEventListener(type, (event) => {
-          if (event.pointerType === 'mouse') return;
+          if (event.pointerType === 'mouse' || (edge === 'moved' && window.lastTouch.moved !== null)) return;
           window.lastTouch[edge] = performance.now();
-          if (edge === 'down') window.lastTouch.landed = [event.clientX, event.clientY];
+          if (edge === 'down') Object.assign(window.lastTouch, { moved: null, landed: [event.clientX, event.clientY] });
         }, { capture: true, passive: true });
       }
     });
