@@ -254,8 +254,11 @@ function aim(seen, [fx, fy]) {
   const { canvas, menus, screen } = seen;
   const width = canvas.right - canvas.left;
   const height = canvas.bottom - canvas.top;
-  const point = (x, y) => [Math.round(Math.max(0, Math.min(screen[0] - 1, canvas.left + x))),
-    Math.round(Math.max(0, Math.min(screen[1] - 1, canvas.top + y)))];
+  // A pixel in from the screen's edge: on a scrolled page Firefox's driver
+  // lands a fraction of a pixel off (a click sent at y 0 came at -0.2,
+  // outside the page, where a person cannot click).
+  const point = (x, y) => [Math.round(Math.max(1, Math.min(screen[0] - 2, canvas.left + x))),
+    Math.round(Math.max(1, Math.min(screen[1] - 2, canvas.top + y)))];
   const candidates = [point(fx * width, fy * height), point((1 - fx) * width, (1 - fy) * height),
     point(2, 2), point(width - 3, 2), point(2, height - 3), point(width - 3, height - 3)];
   // The frame's corner, whose handle (where there is one) resizes the window.
