@@ -603,7 +603,8 @@ async function check(session, model) {
 
 // The picture at the end against the desktop's for the model's scene, with
 // the leeway GL gives a rasteriser: every pixel that differs has its colour
-// next to it in the other picture, or lies where shapes cross. Chromium's SwiftShader puts line ends,
+// next to it in the other picture, or lies where shapes cross or on the
+// picture's edge (see difference). Chromium's SwiftShader puts line ends,
 // joints and lines that lie on a pixel's edge a pixel off, and Firefox now
 // and then one pixel: one short line, or one circle of 45 sides, can have
 // more of those than the 3% that desktop.test.mjs allows on its own scenes,
@@ -626,7 +627,7 @@ async function checkPicture(session, model, name) {
   const picture = await grab(session);
   const scene = model.scene.join('\n');
   const desktop = await desktopPicture(name, scene);
-  const { differing, unmatched, sizes } = difference(desktop, picture, { atCrossings: true });
+  const { differing, unmatched, sizes } = difference(desktop, picture, { leeway: true });
   if (sizes || unmatched > 0) {
     const file = await save(picture, path.join(OUTPUT_FOLDER, `${name}-page.png`));
     assert.fail(`the picture (${file}) is not the desktop's (${path.join(OUTPUT_FOLDER, `desktop-${name}.png`)}) ` +

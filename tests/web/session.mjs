@@ -346,19 +346,21 @@ function litNear(picture, px, py, colour) {
 
 // How two pictures of the same scene differ: the pixels that differ, and of
 // those the ones with no pixel of the same colour within one pixel (the eight
-// around it) in the other picture. With atCrossings, a pixel also has its
-// match where another shape's line, the same in both pictures, passes next
-// to it: a line drawn a pixel off where shapes cross may go under the later
-// shape, in one picture and not in the other.
-export function difference(a, b, { atCrossings = false } = {}) {
+// around it) in the other picture. With leeway, a pixel also has its match
+// where another shape's line, the same in both pictures, passes next to it
+// (a line drawn a pixel off where shapes cross may go under the later
+// shape, in one picture and not in the other), and on the picture's edge
+// within two pixels, as its match may lie just outside (a line along the
+// edge drawn a pixel off).
+export function difference(a, b, { leeway = false } = {}) {
   if (a.width !== b.width || a.height !== b.height) {
     return { sizes: `${a.width}x${a.height} against ${b.width}x${b.height}`, differing: Infinity, unmatched: Infinity };
   }
   let differing = 0;
   let unmatched = 0;
-  const near = (picture, x, y, colour) => {
-    for (let dy = -1; dy <= 1; dy++) {
-      for (let dx = -1; dx <= 1; dx++) {
+  const near = (picture, x, y, colour, reach = 1) => {
+    for (let dy = -reach; dy <= reach; dy++) {
+      for (let dx = -reach; dx <= reach; dx++) {
         const nx = x + dx;
         const ny = y + dy;
         if (nx >= 0 && ny >= 0 && nx < picture.width && ny < picture.height && at(picture, nx, ny) === colour) return true;
@@ -386,8 +388,9 @@ export function difference(a, b, { atCrossings = false } = {}) {
       if (pa === pb) continue;
       differing += 1;
       // A lit pixel in either must have its colour next to it in the other.
+      const edge = x === 0 || y === 0 || x === a.width - 1 || y === a.height - 1;
       const matched = (colour, other) => colour === BLACK || near(other, x, y, colour) ||
-        (atCrossings && crossing(x, y, colour));
+        (leeway && ((edge && near(other, x, y, colour, 2)) || crossing(x, y, colour)));
       if (!matched(pa, b) || !matched(pb, a)) unmatched += 1;
     }
   }
