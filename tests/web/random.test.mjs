@@ -30,7 +30,7 @@ import path from 'node:path';
 import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
 import { desktopPicture } from './desktop.mjs';
 import {
-  LONG_PRESS, difference, grab, hidePage, loseContext, nextFrames, pastALongPress, penOver, restoreContext, save, touchDown,
+  LONG_PRESS, difference, grab, hidePage, loseContext, nextFrames, pastALongPress, penOver, restoreContext, save,
 } from './session.mjs';
 
 const STEPS = Number(process.env.GLSKETCH_WEB_RANDOM_STEPS ?? 200);

@@ -358,29 +358,21 @@ export function difference(a, b, { leeway = false } = {}) {
   }
   let differing = 0;
   let unmatched = 0;
-  const near = (picture, x, y, colour, reach = 1) => {
-    for (let dy = -reach; dy <= reach; dy++) {
-      for (let dx = -reach; dx <= reach; dx++) {
-        const nx = x + dx;
-        const ny = y + dy;
-        if (nx >= 0 && ny >= 0 && nx < picture.width && ny < picture.height && at(picture, nx, ny) === colour) return true;
+  // Whether a pixel within reach of (x, y), in the pictures' bounds, passes test.
+  const around = (x, y, reach, test) => {
+    for (let ny = Math.max(0, y - reach); ny <= Math.min(a.height - 1, y + reach); ny++) {
+      for (let nx = Math.max(0, x - reach); nx <= Math.min(a.width - 1, x + reach); nx++) {
+        if (test(nx, ny)) return true;
       }
     }
     return false;
   };
+  const near = (picture, x, y, colour, reach = 1) => around(x, y, reach, (nx, ny) => at(picture, nx, ny) === colour);
   // Another colour's pixel next to (x, y), lit alike in both pictures.
-  const crossing = (x, y, colour) => {
-    for (let dy = -1; dy <= 1; dy++) {
-      for (let dx = -1; dx <= 1; dx++) {
-        const nx = x + dx;
-        const ny = y + dy;
-        if (nx < 0 || ny < 0 || nx >= a.width || ny >= a.height) continue;
-        const shared = at(a, nx, ny);
-        if (shared !== BLACK && shared !== colour && shared === at(b, nx, ny)) return true;
-      }
-    }
-    return false;
-  };
+  const crossing = (x, y, colour) => around(x, y, 1, (nx, ny) => {
+    const shared = at(a, nx, ny);
+    return shared !== BLACK && shared !== colour && shared === at(b, nx, ny);
+  });
   for (let y = 0; y < a.height; y++) {
     for (let x = 0; x < a.width; x++) {
       const pa = at(a, x, y);
