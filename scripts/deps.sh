@@ -30,6 +30,8 @@ TEST_PACKAGES="$TEST_PACKAGES kwin-wayland kwin-style-breeze plasma-wayland-prot
 # dependencies CPack works out with file and dpkg-shlibdeps; lintian and
 # appstream's appstreamcli check the package and its AppStream metadata.
 TEST_PACKAGES="$TEST_PACKAGES desktop-file-utils man-db dpkg-dev file lintian appstream"
+# Python 3 for the check that the README and docs/ name only what exists.
+TEST_PACKAGES="$TEST_PACKAGES python3"
 # For the checks that .ci/run adds: static analysis and formatting, and the
 # program run under valgrind.
 LINT_PACKAGES="git clang-format clang-tidy cppcheck"

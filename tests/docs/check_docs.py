@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""Checks that README.md and docs/*.md name only what exists.
+
+    check_docs.py SOURCE_DIR [FILE.md...]
+
+With no files, it reads README.md and every docs/*.md. What it checks, in
+the prose and tables (never inside fenced code blocks, which hold commands
+to type rather than names):
+
+- a link or image whose target is relative: the file or folder must exist,
+  and an anchor (#...) must be a heading of the target document (as GitHub
+  makes a heading's anchor) or an id="..." in it;
+- a code span that is a path in the repository (it begins with one of the
+  repository's top-level folders, or is one of its top-level files): it
+  must exist;
+- a code span `name()` or `Object.name()`: a function of that name must be
+  defined in the sources (C++, JavaScript, Python, shell or CMake);
+- a code span `Suite.Test` or `Suite.*`, both parts beginning with a capital
+  letter: a GoogleTest test TEST(Suite, Test), TEST_F or TEST_P (any test
+  of the suite, for the *) must be in tests/.
+
+docs/testing.md states these rules for writers. Every finding is printed as
+FILE:LINE: what is wrong; the exit status is 1 when there is one.
+"""
+import os
+import re
+import sys
+
+SOURCE_SUFFIXES = ('.cpp', '.h', '.js', '.mjs', '.py', '.sh', '.cmake')
+# Folders of the tree that hold no sources of the project's own.
+SKIPPED_DIRS = ('.git', 'node_modules', 'dist')
+
+FENCE = re.compile(r'^ {0,3}(`{3,}|~{3,})')
+CODE_SPAN = re.compile(r'(?<!`)(`+)(?!`)(.+?)(?<!`)\1(?!`)')
+# [text](target) and ![alt](target); the target may be in <angle brackets>
+# and may have a "title".
+LINK = re.compile(r'!?\[(?:[^\[\]]|\[[^\]]*\])*\]\(\s*<?([^)\s>]*)>?(?:\s+"[^"]*")?\s*\)')
+REFERENCE = re.compile(r'^ {0,3}\[[^\]]+\]:\s*<?(\S+?)>?(?:\s+"[^"]*")?\s*$')
+HEADING = re.compile(r'^ {0,3}(#{1,6})\s+(.*?)\s*#*\s*$')
+HTML_ID = re.compile(r'\bid="([^"]+)"')
+FUNCTION = re.compile(r'^(?:([A-Za-z_$][\w$]*)\.)?([A-Za-z_$][\w$]*)\(\)$')
+GTEST = re.compile(r'^([A-Z]\w*)\.([A-Z]\w*|\*)$')
+SCHEME = re.compile(r'^[A-Za-z][A-Za-z0-9+.-]*:')
+
+
+def source_files(root):
+    for folder, dirs, files in os.walk(root):
+        dirs[:] = sorted(d for d in dirs
+                         if d not in SKIPPED_DIRS and not d.startswith('build'))
+        for name in sorted(files):
+            if name.endswith(SOURCE_SUFFIXES) or name == 'CMakeLists.txt':
+                yield os.path.join(folder, name)
+
+
+def read(path):
+    with open(path, encoding='utf-8') as f:
+        return f.read()
+
+
+def definition_patterns(name):
+    n = re.escape(name)
+    return [
+        # C++: a definition begins at the line's start (declarations end in ;).
+        re.compile(r'^[A-Za-z_][\w:<>,*& ]*?\b' + n + r'\s*\((?![^\n]*\);\s*$)', re.M),
+        # JavaScript: function name(, name: function(, name = (...) =>, and
+        # a method name(...) {.
+        re.compile(r'\bfunction\s*\*?\s*' + n + r'\s*\('),
+        re.compile(r'(?<![\w$.])' + n + r'\s*[:=]\s*(?:async\s+)?(?:function\b|\([^()]*\)\s*=>)'),
+        re.compile(r'^\s*(?:async\s+)?' + n + r'\s*\([^()]*\)\s*\{', re.M),
+        # Python, shell and CMake.
+        re.compile(r'^\s*def\s+' + n + r'\s*\(', re.M),
+        re.compile(r'^\s*(?:function\s+)?' + n + r'\s*\(\)\s*\{', re.M),
+        re.compile(r'^\s*(?:function|macro)\(\s*' + n + r'\b', re.M | re.I),
+    ]
+
+
+def github_anchor(heading):
+    """The anchor GitHub gives a heading: lower case, punctuation dropped,
+    spaces made hyphens."""
+    text = re.sub(r'!?\[([^\]]*)\]\([^)]*\)', r'\1', heading)  # a link's text only
+    text = text.replace('`', '').lower()
+    text = ''.join(c for c in text if c.isalnum() or c in ' -_')
+    return text.replace(' ', '-')
+
+
+def anchors_of(path):
+    anchors, seen = set(), {}
+    in_fence = None
+    for line in read(path).splitlines():
+        fence = FENCE.match(line)
+        if fence:
+            if in_fence is None:
+                in_fence = fence.group(1)[0]
+            elif fence.group(1)[0] == in_fence:
+                in_fence = None
+            continue
+        if in_fence is not None:
+            continue
+        anchors.update(HTML_ID.findall(line))
+        heading = HEADING.match(line)
+        if heading:
+            base = github_anchor(heading.group(2))
+            count = seen.get(base, 0)
+            seen[base] = count + 1
+            anchors.add(base if count == 0 else '%s-%d' % (base, count))
+    return anchors
+
+
+class Checker:
+    def __init__(self, root):
+        self.root = os.path.abspath(root)
+        self.sources = {path: read(path) for path in source_files(self.root)}
+        tests_dir = os.path.join(self.root, 'tests') + os.sep
+        self.gtests = set()
+        for path, text in self.sources.items():
+            if path.startswith(tests_dir) and path.endswith('.cpp'):
+                for suite, test in re.findall(r'\bTEST(?:_F|_P)?\(\s*(\w+)\s*,\s*(\w+)\s*\)', text):
+                    self.gtests.add((suite, test))
+        top = os.listdir(self.root)
+        self.top_dirs = {d for d in top if os.path.isdir(os.path.join(self.root, d))
+                         and d not in SKIPPED_DIRS and not d.startswith('build')}
+        self.top_files = {f for f in top if os.path.isfile(os.path.join(self.root, f))}
+        self.defined = {}
+        self.findings = []
+
+    def report(self, doc, number, message):
+        self.findings.append('%s:%d: %s' % (os.path.relpath(doc, self.root), number, message))
+
+    def is_defined(self, name, qualifier):
+        key = (qualifier, name)
+        if key not in self.defined:
+            patterns = definition_patterns(name)
+            self.defined[key] = any(
+                (qualifier is None or re.search(r'(?<![\w$])\$?' + re.escape(qualifier) + r'\b', text))
+                and any(p.search(text) for p in patterns)
+                for text in self.sources.values())
+        return self.defined[key]
+
+    def check_link(self, doc, number, target):
+        if not target or SCHEME.match(target):
+            return  # a web address or mail: not this check's business
+        path, _, anchor = target.partition('#')
+        where = os.path.normpath(os.path.join(os.path.dirname(doc), path)) if path else doc
+        if not os.path.exists(where):
+            self.report(doc, number, 'link to %s, which does not exist' % target)
+        elif anchor and where.endswith('.md') and anchor not in anchors_of(where):
+            self.report(doc, number, 'link to %s: %s has no heading with the anchor #%s'
+                        % (target, os.path.relpath(where, self.root), anchor))
+
+    def check_span(self, doc, number, span):
+        span = span.strip()
+        function = FUNCTION.match(span)
+        if function:
+            qualifier, name = function.groups()
+            if not self.is_defined(name, qualifier):
+                self.report(doc, number, 'function %s is defined nowhere in the sources' % span)
+            return
+        test = GTEST.match(span)
+        if test:
+            suite, name = test.groups()
+            found = any(s == suite and (name == '*' or t == name) for s, t in self.gtests)
+            if not found:
+                self.report(doc, number, 'test %s is in no TEST, TEST_F or TEST_P under tests/' % span)
+            return
+        if re.search(r'[\s<>*?\[\]{}$]', span):
+            return  # a command, a placeholder or a pattern: no single path
+        first = span.split('/')[0]
+        if (('/' in span and first in self.top_dirs) or span in self.top_files):
+            if not os.path.exists(os.path.join(self.root, span)):
+                self.report(doc, number, 'file %s does not exist' % span)
+
+    def check(self, doc):
+        in_fence = None
+        for number, line in enumerate(read(doc).splitlines(), 1):
+            fence = FENCE.match(line)
+            if fence:
+                if in_fence is None:
+                    in_fence = fence.group(1)[0]
+                elif fence.group(1)[0] == in_fence:
+                    in_fence = None
+                continue
+            if in_fence is not None:
+                continue
+            for match in CODE_SPAN.finditer(line):
+                self.check_span(doc, number, match.group(2))
+            prose = CODE_SPAN.sub('', line)
+            for target in LINK.findall(prose):
+                self.check_link(doc, number, target)
+            reference = REFERENCE.match(prose)
+            if reference:
+                self.check_link(doc, number, reference.group(1))
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        return 2
+    root = argv[1]
+    docs = argv[2:]
+    if not docs:
+        docs = [os.path.join(root, 'README.md')]
+        docs_dir = os.path.join(root, 'docs')
+        docs += sorted(os.path.join(docs_dir, f) for f in os.listdir(docs_dir) if f.endswith('.md'))
+    checker = Checker(root)
+    for doc in docs:
+        checker.check(os.path.abspath(doc))
+    for finding in checker.findings:
+        print(finding)
+    print('%d documents checked, %d findings' % (len(docs), len(checker.findings)))
+    return 1 if checker.findings else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""check_docs.py on a small tree of its own: every name that exists passes,
+and each kind of fault is reported on its line."""
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_docs  # noqa: E402
+
+SOURCES = {
+    'app/main.cpp': 'int main(int argc, char** argv) {\n    onMouse(1);\n}\n',
+    'model/placement.h': 'void onMouse(int button);\n// declared only:\nvoid declaredOnly(int x);\n',
+    'model/placement.cpp': 'void onMouse(int button,\n             int state) {\n}\n',
+    'web/input.js': ('var LibraryInput = {\n  $Input: {\n    onFingerUp: function(event) {\n'
+                     '    },\n  },\n  glVertex2f: function(x, y) {}\n};\n'
+                     'function helper(a) {}\nconst arrow = (a) => a;\n'),
+    'tests/web/page.test.mjs': 'test("a click", async () => {});\n',
+    'scripts/deps.sh': 'need_packages() {\n  :\n}\n',
+    'tests/placement_test.cpp': ('TEST_F(PlacementTest, OnlyALeftPressPlaces) {}\n'
+                                 'TEST_P(DesktopSession, ClicksLand) {}\n'),
+    'build/generated.cpp': 'void onlyInABuild() {\n}\n',
+}
+
+TARGET_DOC = '# Target\n\n## Where a click enters, `onMouse()`\n\n## Twice\n\n## Twice\n\n<a id="kept"></a>\n'
+
+# Each line of the document under test, and the finding it must give
+# (None: it must pass).
+CASES = [
+    ('`model/placement.cpp`, `tests/web/` and `app/main.cpp`', None),
+    ('`onMouse()`, `main()`, `Input.onFingerUp()`, `glVertex2f()`', None),
+    ('`helper()`, `arrow()`, `need_packages()`', None),
+    ('`PlacementTest.OnlyALeftPressPlaces`, `DesktopSession.*`', None),
+    ('[t](docs/target.md#where-a-click-enters-onmouse), [t](docs/target.md#twice-1)', None),
+    ('[t](docs/target.md#kept), [self](#cases), [web](https://example.org/x#y)', None),
+    ('`build-run/`, `share/man/man1/glsketch.1.gz`, `glsketch-<version>-web.zip`', None),
+    ('`LICENSE.txt`, `cmake --build build`, `Shift+F10`', None),
+    ('`model/gone.cpp` was moved', 'file model/gone.cpp does not exist'),
+    ('`onClick()` is a rename', 'function onClick() is defined nowhere'),
+    ('`declaredOnly()` has no body', 'function declaredOnly() is defined nowhere'),
+    ('`onlyInABuild()` is made by the build', 'function onlyInABuild() is defined nowhere'),
+    ('`Other.onFingerUp()` is not its object', 'function Other.onFingerUp() is defined nowhere'),
+    ('`PlacementTest.Renamed`', 'test PlacementTest.Renamed is in no TEST'),
+    ('`Gone.*`', 'test Gone.* is in no TEST'),
+    ('see [the tour](docs/gone.md)', 'link to docs/gone.md, which does not exist'),
+    ('see [there](docs/target.md#nowhere)', 'docs/target.md has no heading with the anchor #nowhere'),
+    ('see [here](#nowhere)', 'has no heading with the anchor #nowhere'),
+    ('[ref]: docs/gone.md', 'link to docs/gone.md, which does not exist'),
+]
+
+
+class CheckDocsTest(unittest.TestCase):
+    def test_each_case_passes_or_gives_its_finding(self):
+        with tempfile.TemporaryDirectory() as root:
+            for path, text in SOURCES.items():
+                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                with open(os.path.join(root, path), 'w', encoding='utf-8') as f:
+                    f.write(text)
+            os.makedirs(os.path.join(root, 'docs'))
+            with open(os.path.join(root, 'docs', 'target.md'), 'w', encoding='utf-8') as f:
+                f.write(TARGET_DOC)
+            open(os.path.join(root, 'LICENSE'), 'w').close()
+            lines = ['# Cases', ''] + [line for line, _ in CASES]
+            # Fenced code holds commands, not names: nothing there is checked.
+            lines += ['```sh', '`nothing()` [x](gone.md) `model/gone.cpp`', '```']
+            doc = os.path.join(root, 'README.md')
+            with open(doc, 'w', encoding='utf-8') as f:
+                f.write('\n'.join(lines) + '\n')
+            checker = check_docs.Checker(root)
+            checker.check(doc)
+            for number, (line, expected) in enumerate(CASES, 3):
+                found = [f for f in checker.findings if f.startswith('README.md:%d:' % number)]
+                with self.subTest(line=line):
+                    if expected is None:
+                        self.assertEqual(found, [])
+                    else:
+                        self.assertEqual(len(found), 1, found)
+                        self.assertIn(expected, found[0])
+            self.assertEqual(len(checker.findings), sum(1 for _, e in CASES if e), checker.findings)
+
+
+if __name__ == '__main__':
+    unittest.main()
