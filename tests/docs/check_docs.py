@@ -7,7 +7,8 @@ With no files, it reads README.md and every docs/*.md. What it checks, in
 the prose and tables (never inside fenced code blocks, which hold commands
 to type rather than names):
 
-- a link or image whose target is relative: the file or folder must exist,
+- a link or image whose target is relative (in Markdown, or an HTML <img>
+  or <a> tag): the file or folder must exist,
   and an anchor (#...) must be a heading of the target document (as GitHub
   makes a heading's anchor) or an id="..." in it;
 - a code span that is a path in the repository (it begins with one of the
@@ -38,6 +39,9 @@ LINK = re.compile(r'!?\[(?:[^\[\]]|\[[^\]]*\])*\]\(\s*<?([^)\s>]*)>?(?:\s+"[^"]*
 REFERENCE = re.compile(r'^ {0,3}\[[^\]]+\]:\s*<?(\S+?)>?(?:\s+"[^"]*")?\s*$')
 HEADING = re.compile(r'^ {0,3}(#{1,6})\s+(.*?)\s*#*\s*$')
 HTML_ID = re.compile(r'\bid="([^"]+)"')
+# <img src="..."> and <a href="...">, which a document uses where Markdown
+# has no way to give an image's width.
+HTML_LINK = re.compile(r'<(?:img|a)\b[^>]*?\b(?:src|href)="([^"]*)"')
 FUNCTION = re.compile(r'^(?:([A-Za-z_$][\w$]*)\.)?([A-Za-z_$][\w$]*)\(\)$')
 GTEST = re.compile(r'^([A-Z]\w*)\.([A-Z]\w*|\*)$')
 SCHEME = re.compile(r'^[A-Za-z][A-Za-z0-9+.-]*:')
@@ -184,7 +188,7 @@ class Checker:
             for match in CODE_SPAN.finditer(line):
                 self.check_span(doc, number, match.group(2))
             prose = CODE_SPAN.sub('', line)
-            for target in LINK.findall(prose):
+            for target in LINK.findall(prose) + HTML_LINK.findall(prose):
                 self.check_link(doc, number, target)
             reference = REFERENCE.match(prose)
             if reference:

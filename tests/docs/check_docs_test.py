@@ -47,6 +47,8 @@ CASES = [
     ('see [there](docs/target.md#nowhere)', 'docs/target.md has no heading with the anchor #nowhere'),
     ('see [here](#nowhere)', 'has no heading with the anchor #nowhere'),
     ('[ref]: docs/gone.md', 'link to docs/gone.md, which does not exist'),
+    ('<img src="docs/target.md" width="9">, <a href="#cases">x</a>', None),
+    ('<img src="docs/gone.png" width="9" alt="x">', 'link to docs/gone.png, which does not exist'),
 ]
 
 
