@@ -15,7 +15,10 @@ to type rather than names):
   repository's top-level folders, or is one of its top-level files): it
   must exist;
 - a code span `name()` or `Object.name()`: a function of that name must be
-  defined in the sources (C++, JavaScript, Python, shell or CMake);
+  defined (in C++, JavaScript, Python, shell or CMake) in one of the files
+  that the same document names, so that a function renamed is missed even
+  where another program of the tree (a benchmark, a test's stand-in) has one
+  of the old name;
 - a code span `Suite.Test` or `Suite.*`, both parts beginning with a capital
   letter: a GoogleTest test TEST(Suite, Test), TEST_F or TEST_P (any test
   of the suite, for the *) must be in tests/.
@@ -130,14 +133,15 @@ class Checker:
     def report(self, doc, number, message):
         self.findings.append('%s:%d: %s' % (os.path.relpath(doc, self.root), number, message))
 
-    def is_defined(self, name, qualifier):
+    def defined_in(self, name, qualifier):
+        """The source files that define the function."""
         key = (qualifier, name)
         if key not in self.defined:
             patterns = definition_patterns(name)
-            self.defined[key] = any(
-                (qualifier is None or re.search(r'(?<![\w$])\$?' + re.escape(qualifier) + r'\b', text))
-                and any(p.search(text) for p in patterns)
-                for text in self.sources.values())
+            self.defined[key] = {
+                path for path, text in self.sources.items()
+                if (qualifier is None or re.search(r'(?<![\w$])\$?' + re.escape(qualifier) + r'\b', text))
+                and any(p.search(text) for p in patterns)}
         return self.defined[key]
 
     def check_link(self, doc, number, target):
@@ -151,13 +155,27 @@ class Checker:
             self.report(doc, number, 'link to %s: %s has no heading with the anchor #%s'
                         % (target, os.path.relpath(where, self.root), anchor))
 
-    def check_span(self, doc, number, span):
+    def path_in_tree(self, span):
+        """The path that a code span names in the tree, or None."""
+        if re.search(r'[\s<>*?\[\]{}$]', span):
+            return None  # a command, a placeholder or a pattern: no single path
+        first = span.split('/')[0]
+        if ('/' in span and first in self.top_dirs) or span in self.top_files:
+            return os.path.join(self.root, span)
+        return None
+
+    def check_span(self, doc, number, span, named_files):
         span = span.strip()
         function = FUNCTION.match(span)
         if function:
             qualifier, name = function.groups()
-            if not self.is_defined(name, qualifier):
+            where = self.defined_in(name, qualifier)
+            if not where:
                 self.report(doc, number, 'function %s is defined nowhere in the sources' % span)
+            elif not where & named_files:
+                self.report(doc, number, 'function %s is defined in no file that this document names '
+                            '(only in %s)' % (span, ', '.join(sorted(os.path.relpath(w, self.root)
+                                                                   for w in where))))
             return
         test = GTEST.match(span)
         if test:
@@ -166,14 +184,12 @@ class Checker:
             if not found:
                 self.report(doc, number, 'test %s is in no TEST, TEST_F or TEST_P under tests/' % span)
             return
-        if re.search(r'[\s<>*?\[\]{}$]', span):
-            return  # a command, a placeholder or a pattern: no single path
-        first = span.split('/')[0]
-        if (('/' in span and first in self.top_dirs) or span in self.top_files):
-            if not os.path.exists(os.path.join(self.root, span)):
-                self.report(doc, number, 'file %s does not exist' % span)
+        path = self.path_in_tree(span)
+        if path is not None and not os.path.exists(path):
+            self.report(doc, number, 'file %s does not exist' % span)
 
     def check(self, doc):
+        lines = []  # (number, line) outside fenced code
         in_fence = None
         for number, line in enumerate(read(doc).splitlines(), 1):
             fence = FENCE.match(line)
@@ -183,10 +199,17 @@ class Checker:
                 elif fence.group(1)[0] == in_fence:
                     in_fence = None
                 continue
-            if in_fence is not None:
-                continue
+            if in_fence is None:
+                lines.append((number, line))
+        named_files = set()
+        for _, line in lines:
             for match in CODE_SPAN.finditer(line):
-                self.check_span(doc, number, match.group(2))
+                path = self.path_in_tree(match.group(2).strip())
+                if path is not None and os.path.isfile(path):
+                    named_files.add(path)
+        for number, line in lines:
+            for match in CODE_SPAN.finditer(line):
+                self.check_span(doc, number, match.group(2), named_files)
             prose = CODE_SPAN.sub('', line)
             for target in LINK.findall(prose) + HTML_LINK.findall(prose):
                 self.check_link(doc, number, target)

@@ -21,6 +21,8 @@ SOURCES = {
     'tests/placement_test.cpp': ('TEST_F(PlacementTest, OnlyALeftPressPlaces) {}\n'
                                  'TEST_P(DesktopSession, ClicksLand) {}\n'),
     'build/generated.cpp': 'void onlyInABuild() {\n}\n',
+    # Another program of the tree, with a callback of the same name.
+    'bench/bare.cpp': 'void onMouse(int button) {\n}\nvoid onlyInTheBench() {\n}\n',
 }
 
 TARGET_DOC = '# Target\n\n## Where a click enters, `onMouse()`\n\n## Twice\n\n## Twice\n\n<a id="kept"></a>\n'
@@ -29,6 +31,7 @@ TARGET_DOC = '# Target\n\n## Where a click enters, `onMouse()`\n\n## Twice\n\n##
 # (None: it must pass).
 CASES = [
     ('`model/placement.cpp`, `tests/web/` and `app/main.cpp`', None),
+    ('`web/input.js`, `scripts/deps.sh`: the files these functions are in', None),
     ('`onMouse()`, `main()`, `Input.onFingerUp()`, `glVertex2f()`', None),
     ('`helper()`, `arrow()`, `need_packages()`', None),
     ('`PlacementTest.OnlyALeftPressPlaces`, `DesktopSession.*`', None),
@@ -40,6 +43,8 @@ CASES = [
     ('`onClick()` is a rename', 'function onClick() is defined nowhere'),
     ('`declaredOnly()` has no body', 'function declaredOnly() is defined nowhere'),
     ('`onlyInABuild()` is made by the build', 'function onlyInABuild() is defined nowhere'),
+    ('`onlyInTheBench()` is in no file named here',
+     'function onlyInTheBench() is defined in no file that this document names (only in bench/bare.cpp)'),
     ('`Other.onFingerUp()` is not its object', 'function Other.onFingerUp() is defined nowhere'),
     ('`PlacementTest.Renamed`', 'test PlacementTest.Renamed is in no TEST'),
     ('`Gone.*`', 'test Gone.* is in no TEST'),
