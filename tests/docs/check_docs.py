@@ -68,7 +68,7 @@ def definition_patterns(name):
     n = re.escape(name)
     return [
         # C++: a definition begins at the line's start (declarations end in ;).
-        re.compile(r'^[A-Za-z_][\w:<>,*& ]*?\b' + n + r'\s*\((?![^\n]*\);\s*$)', re.M),
+        re.compile(r'^[A-Za-z_][\w:<>,*& ]*?\b' + n + r'\s*\((?![^\n]*\);\s*(?://[^\n]*)?$)', re.M),
         # JavaScript: function name(, name: function(, name = (...) =>, and
         # a method name(...) {.
         re.compile(r'\bfunction\s*\*?\s*' + n + r'\s*\('),

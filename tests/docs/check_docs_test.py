@@ -11,7 +11,7 @@ import check_docs  # noqa: E402
 
 SOURCES = {
     'app/main.cpp': 'int main(int argc, char** argv) {\n    onMouse(1);\n}\n',
-    'model/placement.h': 'void onMouse(int button);\n// declared only:\nvoid declaredOnly(int x);\n',
+    'model/placement.h': 'void onMouse(int button);\n// declared only:\nvoid declaredOnly(int x);  // a note\n',
     'model/placement.cpp': 'void onMouse(int button,\n             int state) {\n}\n',
     'web/input.js': ('var LibraryInput = {\n  $Input: {\n    onFingerUp: function(event) {\n'
                      '    },\n  },\n  glVertex2f: function(x, y) {}\n};\n'
