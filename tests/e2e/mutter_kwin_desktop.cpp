@@ -125,6 +125,8 @@ class HeadlessCompositor : public Desktop {
     // The input client, as the compositor's user; it reads commands on its
     // standard input (move X Y, button CODE 1|0, key CODE 1|0).
     virtual std::vector<std::string> inputClient() const = 0;
+    // Whether X has the pointer over the window's title bar.
+    virtual bool titleBarOnX() const = 0;
     // Why the compositor cannot serve although it started, or empty.
     virtual std::string problemAfterStart() const { return ""; }
 
@@ -148,6 +150,10 @@ class HeadlessCompositor : public Desktop {
     bool startInput(std::string& error);
     // Sends one line to the input client; a failure of the test when it cannot.
     void send(const std::string& line);
+    static std::string moveLine(int x, int y) {
+        return "move " + std::to_string(x) + " " + std::to_string(y);
+    }
+    void moveAgain();
     void pushButton(unsigned button, bool down);
     // Presses the keys (X's key codes) in order and releases them in reverse.
     bool pressKeys(const std::vector<KeyCode>& keys, std::string& error);
@@ -349,24 +355,29 @@ void HeadlessCompositor::send(const std::string& line) {
 }
 
 void HeadlessCompositor::movePointer(int x, int y) {
-    const std::string move = "move " + std::to_string(x) + " " + std::to_string(y);
-    send(move);
+    send(moveLine(x, y));
     pointerX = x;
     pointerY = y;
-    // Moved out to the screen's corner and back, as a person moves the mouse
-    // again: the compositor may ignore a move to where its pointer already
-    // is, and KWin, once a window is restored, gives it the pointer only
-    // when the pointer enters it anew.
-    expectPointerOnX(connection, x, y, [&] {
-        send("move 0 0");
-        send(move);
-    });
+    expectPointerOnX(connection, x, y, [&] { moveAgain(); });
+}
+
+// Out to the screen's corner and back, as a person moves the mouse again: the
+// compositor may ignore a move to where its pointer already is, and KWin, once
+// a window is restored, gives it the pointer only when the pointer enters it
+// anew.
+void HeadlessCompositor::moveAgain() {
+    send("move 0 0");
+    send(moveLine(pointerX, pointerY));
 }
 
 void HeadlessCompositor::pushButton(unsigned button, bool down) {
     ASSERT_TRUE(button >= 1 && button <= 3) << "no button " << button;
-    send("button " + std::to_string(EVDEV_BUTTONS[button - 1]) + (down ? " 1" : " 0"));
-    expectButtonOnX(connection, pointerX, pointerY, button, down);
+    pushSeenOnX(
+        connection, pointerX, pointerY, button, down,
+        [&](bool push) {
+            send("button " + std::to_string(EVDEV_BUTTONS[button - 1]) + (push ? " 1" : " 0"));
+        },
+        [&] { moveAgain(); });
 }
 
 bool HeadlessCompositor::pressKeys(const std::vector<KeyCode>& keys, std::string& error) {
@@ -420,10 +431,13 @@ bool HeadlessCompositor::clickCloseButton(Window /*titled*/, Window client, std:
         error = name() + " has not framed the window";
         return false;
     }
-    // The compositor draws the title bar and takes its clicks: X sees none.
-    send("move " + std::to_string(x) + " " + std::to_string(y));
+    // The compositor takes the title bar's clicks: X sees none. mutter draws
+    // its frames as X windows, so there X has the pointer first, as on the
+    // window; KWin draws them itself, and X never has it there.
+    send(moveLine(x, y));
     pointerX = x;
     pointerY = y;
+    if (titleBarOnX()) expectPointerOnX(connection, x, y, [&] { moveAgain(); });
     send("button " + std::to_string(EVDEV_BUTTONS[0]) + " 1");
     send("button " + std::to_string(EVDEV_BUTTONS[0]) + " 0");
     return true;
@@ -502,6 +516,7 @@ class Mutter final : public HeadlessCompositor {
     std::vector<std::string> inputClient() const override {
         return {"python3", folder + "/bin/mutter_remote_desktop.py"};
     }
+    bool titleBarOnX() const override { return true; }
 };
 
 // ---- KDE Plasma: KWin ------------------------------------------------------------------
@@ -599,6 +614,7 @@ class KWin final : public HeadlessCompositor {
     std::vector<std::string> inputClient() const override {
         return {folder + "/bin/kwin_fake_input"};
     }
+    bool titleBarOnX() const override { return false; }
     std::string problemAfterStart() const override {
         if (compositorLog().find("Could not locate decoration plugin") != std::string::npos)
             return "KWin cannot frame windows: install the Debian package kwin-style-breeze "

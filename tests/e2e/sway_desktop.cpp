@@ -127,6 +127,14 @@ class Sway final : public SwayDesktop {
         EXPECT_TRUE(command(text, error)) << error;
     }
     void pushButton(unsigned button, bool down);
+    std::string cursorAtPointer() const {
+        return "seat seat0 cursor set " + std::to_string(pointerX) + " " + std::to_string(pointerY);
+    }
+    // The same move once more, as a person moves the mouse again.
+    void moveAgain() {
+        std::string ignored;
+        command(cursorAtPointer(), ignored);
+    }
     bool ask(std::uint32_t type, const std::string& payload, std::string& answer,
              std::string& error) const;
     // Runs a program, as sway's user or else as the caller, with the session's variables, and
@@ -329,20 +337,20 @@ void Sway::stop() {
 // Like XTest's calls, each returns once the X server has the input: a
 // program's next look at the pointer or the buttons then sees it.
 void Sway::movePointer(int x, int y) {
-    const std::string move = "seat seat0 cursor set " + std::to_string(x) + " " + std::to_string(y);
-    expectCommand(move);
     pointerX = x;
     pointerY = y;
-    expectPointerOnX(connection, x, y, [&] {
-        std::string ignored;
-        command(move, ignored);
-    });
+    expectCommand(cursorAtPointer());
+    expectPointerOnX(connection, x, y, [&] { moveAgain(); });
 }
 
 void Sway::pushButton(unsigned button, bool down) {
-    expectCommand(std::string("seat seat0 cursor ") + (down ? "press" : "release") + " button" +
-                  std::to_string(button));
-    expectButtonOnX(connection, pointerX, pointerY, button, down);
+    pushSeenOnX(
+        connection, pointerX, pointerY, button, down,
+        [&](bool push) {
+            expectCommand(std::string("seat seat0 cursor ") + (push ? "press" : "release") +
+                          " button" + std::to_string(button));
+        },
+        [&] { moveAgain(); });
 }
 
 bool Sway::ask(std::uint32_t type, const std::string& payload, std::string& answer,

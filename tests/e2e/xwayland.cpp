@@ -115,12 +115,12 @@ void endSession(xdriver::Process& leader) {
     leader = xdriver::Process{};
 }
 
-bool pointerOnX(Display* display, int& x, int& y, unsigned& buttons) {
+bool pointerOnX(Display* display, int& x, int& y, unsigned& buttons, Window& under) {
     Window root = 0;
-    Window child = 0;
     int windowX = 0;
     int windowY = 0;
-    return display != nullptr && XQueryPointer(display, DefaultRootWindow(display), &root, &child,
+    under = None;
+    return display != nullptr && XQueryPointer(display, DefaultRootWindow(display), &root, &under,
                                                &x, &y, &windowX, &windowY, &buttons) == True;
 }
 
@@ -148,14 +148,39 @@ bool overXWindow(Display* display, int x, int y) {
     return over;
 }
 
+namespace {
+
+// Whether X has the pointer at (x, y) over one of its windows. Xwayland shows
+// a window under its pointer only while the compositor gives it the pointer:
+// when the compositor takes it away (to something of its own, or to nothing
+// while it still animates a window in), X keeps the pointer's last place but
+// shows no window under it.
+bool holdsPointerAt(Display* display, int x, int y) {
+    int atX = 0;
+    int atY = 0;
+    unsigned buttons = 0;
+    Window under = None;
+    return pointerOnX(display, atX, atY, buttons, under) && atX == x && atY == y && under != None;
+}
+
+bool buttonOnX(Display* display, unsigned button, bool down) {
+    const unsigned mask = Button1Mask << (button - 1);
+    int atX = 0;
+    int atY = 0;
+    unsigned buttons = 0;
+    Window under = None;
+    return xdriver::waitUntil([&] {
+        return pointerOnX(display, atX, atY, buttons, under) && ((buttons & mask) != 0) == down;
+    });
+}
+
+}  // namespace
+
 void expectPointerOnX(Display* display, int x, int y, const std::function<void()>& moveAgain) {
     if (!overXWindow(display, x, y)) return;
     int polls = 0;
     const bool arrived = xdriver::waitUntil([&] {
-        int atX = 0;
-        int atY = 0;
-        unsigned buttons = 0;
-        if (pointerOnX(display, atX, atY, buttons) && atX == x && atY == y) return true;
+        if (holdsPointerAt(display, x, y)) return true;
         if (++polls % 5 == 0) moveAgain();
         return false;
     });
@@ -163,15 +188,26 @@ void expectPointerOnX(Display* display, int x, int y, const std::function<void()
                          << ") on the X display: the compositor shows no X window there";
 }
 
-void expectButtonOnX(Display* display, int x, int y, unsigned button, bool down) {
-    if (!overXWindow(display, x, y)) return;
-    const unsigned mask = Button1Mask << (button - 1);
-    int atX = 0;
-    int atY = 0;
-    unsigned buttons = 0;
-    const bool arrived = xdriver::waitUntil(
-        [&] { return pointerOnX(display, atX, atY, buttons) && ((buttons & mask) != 0) == down; });
-    EXPECT_TRUE(arrived) << "X never saw button " << button << (down ? " pressed" : " released");
+void pushSeenOnX(Display* display, int x, int y, unsigned button, bool down,
+                 const std::function<void(bool down)>& push,
+                 const std::function<void()>& moveAgain) {
+    if (!overXWindow(display, x, y)) {
+        push(down);
+        return;
+    }
+    constexpr int ATTEMPTS = 3;
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        push(down);
+        if (buttonOnX(display, button, down)) return;
+        // A release goes where its press went; there is nothing to send again.
+        if (!down) break;
+        // The compositor gave the press to something else than X: the button
+        // comes up there, and the pointer moves onto the window anew.
+        push(false);
+        expectPointerOnX(display, x, y, moveAgain);
+    }
+    ADD_FAILURE() << "X never saw button " << button << (down ? " pressed" : " released")
+                  << (down ? ", " + std::to_string(ATTEMPTS) + " times pressed" : std::string());
 }
 
 void typeSeenOnX(Display* display, const std::string& what,

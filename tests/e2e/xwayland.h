@@ -43,25 +43,34 @@ std::vector<pid_t> sessionMembers(pid_t session);
 // (Xwayland, a bus), is ended too, by PID: asked first, then killed.
 void endSession(xdriver::Process& leader);
 
-// Where X has the pointer, and which buttons it holds down.
-bool pointerOnX(Display* display, int& x, int& y, unsigned& buttons);
+// Where X has the pointer, which buttons it holds down, and the top-level
+// X window under it (None where the compositor shows no X window to X).
+bool pointerOnX(Display* display, int& x, int& y, unsigned& buttons, Window& under);
 
 // Whether a viewable top-level X window covers the screen point: only there
 // do the pointer's moves and buttons reach Xwayland.
 bool overXWindow(Display* display, int x, int y);
 
 // After a move to (x, y) has been sent: waits until X has the pointer there,
-// when an X window is there. X maps a window (a menu just opened) before the
-// compositor shows it, and until then the pointer there is on whatever the
-// compositor shows below; a person moves the mouse again until it is on the
-// menu, and so does moveAgain, called now and then. A failure of the test
-// says where the pointer did not arrive.
+// over one of its windows, when an X window is there. X maps a window (a menu
+// just opened) before the compositor shows it, and a compositor that animates
+// a window in or back gives the pointer to X and takes it away again a few
+// times; meanwhile the pointer there is on whatever the compositor shows
+// below. A person moves the mouse again until it is on the window, and so
+// does moveAgain, called now and then. A failure of the test says where the
+// pointer did not arrive.
 void expectPointerOnX(Display* display, int x, int y, const std::function<void()>& moveAgain);
 
-// After a button (X's numbers) was sent with the pointer at (x, y): waits
-// until X has it down or up, when an X window is there. (X's own idea of the
-// pointer stays where it last was on an X window.)
-void expectButtonOnX(Display* display, int x, int y, unsigned button, bool down);
+// Pushes a button (X's numbers) down or up with push, the pointer at (x, y),
+// and waits until X has it so, when an X window is there. A press that the
+// compositor gave elsewhere, having taken the pointer from X just then, is
+// taken back up, and pressed again once the pointer is on the window anew
+// (moveAgain as for expectPointerOnX): at most three times. A failure of the
+// test says so. (X's own idea of the pointer stays where it last was on an X
+// window.)
+void pushSeenOnX(Display* display, int x, int y, unsigned button, bool down,
+                 const std::function<void(bool down)>& push,
+                 const std::function<void()>& moveAgain);
 
 // Types with type (which returns false, with the reason, when it could not)
 // until the window with the keyboard focus sees a key come up: a keyboard
