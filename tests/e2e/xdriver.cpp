@@ -726,16 +726,24 @@ bool startWindowManager(WindowManager& manager, Display* display, const XServer&
     const std::vector<std::string> environment = {
         "HOME=" + folder, "XDG_CONFIG_HOME=" + folder + "/.config",
         "XDG_CACHE_HOME=" + folder + "/.cache", "XDG_DATA_HOME=" + folder + "/.local/share"};
-    if (!startCommand(manager.process, {"openbox"}, server.name, outputPrefix, error,
-                      environment)) {
+    // openbox takes the screen (and names its check window on the root) well
+    // before it has started: while it looks over the windows already there,
+    // it moves the events waiting for it into a queue of its own, and then
+    // waits for the next event to come before it reads that queue. A window
+    // mapped then stays unmapped until something else happens on the
+    // display. So the tests wait for openbox's own word that it has started:
+    // the command it runs then makes a file.
+    const std::string started = folder + "/started";
+    if (!startCommand(manager.process, {"openbox", "--startup", "touch '" + started + "'"},
+                      server.name, outputPrefix, error, environment)) {
         error += "; install the Debian package openbox; ./test.sh does so";
         return false;
     }
-    // A manager that has taken the screen names its check window on the root.
     const bool managing = waitUntil([&] {
-        return !longProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK",
-                             XA_WINDOW, 1)
-                    .empty() ||
+        return (std::filesystem::exists(started) &&
+                !longProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK",
+                              XA_WINDOW, 1)
+                     .empty()) ||
                !isRunning(manager.process);
     });
     if (managing && isRunning(manager.process)) return true;
