@@ -206,8 +206,16 @@ void pushSeenOnX(Display* display, int x, int y, unsigned button, bool down,
         push(false);
         expectPointerOnX(display, x, y, moveAgain);
     }
+    int atX = 0;
+    int atY = 0;
+    unsigned buttons = 0;
+    Window under = None;
+    pointerOnX(display, atX, atY, buttons, under);
     ADD_FAILURE() << "X never saw button " << button << (down ? " pressed" : " released")
-                  << (down ? ", " + std::to_string(ATTEMPTS) + " times pressed" : std::string());
+                  << (down ? ", " + std::to_string(ATTEMPTS) + " times pressed" : std::string())
+                  << "; X has the pointer at (" << atX << ", " << atY << "), over "
+                  << (under == None ? std::string("no window of its own")
+                                    : "window " + std::to_string(under));
 }
 
 void typeSeenOnX(Display* display, const std::string& what,
