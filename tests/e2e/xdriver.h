@@ -280,7 +280,8 @@ struct WindowManager {
 };
 
 // Starts openbox and waits, within the scaled bound, until it manages the
-// screen and has started, ready to take new windows in. False, with the reason in error, when it is missing or does not.
+// screen and has started, ready to take new windows in. False, with the
+// reason in error, when it is missing or does not.
 bool startWindowManager(WindowManager& manager, Display* display, const XServer& server,
                         const std::string& outputPrefix, std::string& error);
 
