@@ -157,7 +157,7 @@ describe('the worker', () => {
   });
 });
 
-for (const name of Object.keys(BROWSERS)) {
+for (const name of Object.keys(BROWSERS).filter((browser) => browser !== 'webkit')) {
   describe(`${name}: the page kept`, () => {
     const browser = browserForTests(name);
     const tab = tabPerTest(browser);

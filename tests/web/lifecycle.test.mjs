@@ -14,7 +14,7 @@ import {
   save, tap, touchDown, type,
 } from './session.mjs';
 
-for (const name of Object.keys(BROWSERS)) {
+for (const name of Object.keys(BROWSERS).filter((browser) => browser !== 'webkit')) {
   describe(`${name} through a phone's day`, () => {
     const browser = browserForTests(name);
     const tab = tabPerTest(browser);

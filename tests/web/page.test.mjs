@@ -119,7 +119,7 @@ for (const name of Object.keys(BROWSERS)) {
       await expectPicture(next, 'the first shape after Erase');
     });
 
-    test('"I" and "i" make circles smoother and coarser, with Shift or Caps Lock', async () => {
+    test('"I" and "i" make circles smoother and coarser, with Shift or Caps Lock', async (t) => {
       await open();
       await choose(session, 'Pentagon');
       await clickAt(session, 100, 100);
@@ -147,10 +147,18 @@ for (const name of Object.keys(BROWSERS)) {
       const ten = await grab(session);
       await type(session, 'i');
       assert.ok(samePixels(await grab(session), five), '"i" after Shift+I did not give 5 sides again');
-      await type(session, 'I', { capsLock: true });
-      assert.ok(samePixels(await grab(session), ten), '"I" typed with Caps Lock differs from Shift+I');
+      // WebKit's driver cannot type "I" as Caps Lock does, without Shift: its
+      // key "I" reaches the page as "i". There, Shift+I only.
+      const capsLock = name !== 'webkit';
+      if (capsLock) {
+        await type(session, 'I', { capsLock });
+        assert.ok(samePixels(await grab(session), ten), '"I" typed with Caps Lock differs from Shift+I');
+      } else {
+        t.diagnostic('webkit: "I" with Caps Lock not tried, as its driver cannot type it');
+        await type(session, 'I');
+      }
 
-      await type(session, 'IIIIIIIIIII', { capsLock: true });  // 60 at most
+      await type(session, 'IIIIIIIIIII', { capsLock });  // 60 at most
       const smoothest = await grab(session);
       await type(session, 'I');
       assert.ok(samePixels(await grab(session), smoothest), 'a circle went past 60 sides');

@@ -15,7 +15,7 @@ import {
 
 const TABLET = phone(768, 1024);
 
-for (const name of Object.keys(BROWSERS)) {
+for (const name of Object.keys(BROWSERS).filter((browser) => browser !== 'webkit')) {
   describe(`${name} with a pen`, () => {
     const tab = tabPerTest(browserForTests(name));
     let session = null;

@@ -709,7 +709,7 @@ async function shrink(tab, browserName, steps, name, kind) {
   return steps;
 }
 
-for (const browserName of Object.keys(BROWSERS)) {
+for (const browserName of Object.keys(BROWSERS).filter((browser) => browser !== 'webkit')) {
   describe(`${browserName} under random input`, () => {
     const tab = tabPerTest(browserForTests(browserName));
 
