@@ -15,7 +15,7 @@ import {
 import {
   COLOURS, COLOUR_ENTRIES, DESKTOP, HEIGHT, MAIN_ENTRIES, TITLE, WIDTH, at, callRows, canvasBox, choose,
   chooseColour, clickAt, clickCalls, countLit, grab, lineAngle, lowerLeft, mouseCalls, nextFrames,
-  openMenu, openMenus, pictureProblems, resize, samePixels, save, type, waitForStart,
+  openMenu, openMenus, pictureProblems, resize, samePixels, save, screenshot, type, waitForStart,
 } from './session.mjs';
 
 for (const name of Object.keys(BROWSERS)) {
@@ -196,6 +196,57 @@ for (const name of Object.keys(BROWSERS)) {
       const smaller = await grab(session);
       assert.deepEqual([smaller.width, smaller.height], [500, 300]);
       await expectPicture([shapes[1]], 'after a resize to 500x300');
+    });
+
+    // The corner that resizes must look like it: each browser draws its own
+    // handle there, WebKit only on a box that is not positioned (page.css).
+    test('the frame\'s lower-right corner shows a handle to drag, and none once the program has ended', async () => {
+      await open();
+      const corner = async () => {
+        const clip = await session.page.evaluate(() => {
+          const frame = document.getElementById('frame').getBoundingClientRect();
+          return { x: frame.right - 14, y: frame.bottom - 14, width: 14, height: 14 };
+        });
+        return screenshot(session, clip);
+      };
+      const strip = 0xaaaaaa;  // the frame's colour (page.css)
+      const drawn = (picture) => picture.pixels.filter((pixel) => pixel !== strip).length;
+      const live = await corner();
+      assert.ok(drawn(live) >= 6, `no handle in the corner: ${await save(live, path.join(OUTPUT_FOLDER, `${name}-corner.png`))}`);
+      await choose(session, 'Quit');
+      await session.page.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 10000 });
+      const ended = await corner();
+      assert.equal(drawn(ended), 0,
+        `a handle in the ended program's corner: ${await save(ended, path.join(OUTPUT_FOLDER, `${name}-corner-ended.png`))}`);
+    });
+
+    // What Safari on an iPhone asks of a page that takes long presses and is
+    // kept on the home screen, as far as this engine reports it: the
+    // window's long press selects nothing and opens no callout, and the page
+    // keeps out of the safe areas of a screen it covers to the edges (none
+    // here, so the margins are as before).
+    test('the window selects no text and opens no callout; the page covers the screen and keeps to its safe areas', async (t) => {
+      await open();
+      const reported = await session.page.evaluate(() => {
+        const style = (id) => getComputedStyle(document.getElementById(id));
+        return {
+          viewport: document.querySelector('meta[name=viewport]').content,
+          userSelect: style('canvas').userSelect || style('canvas').webkitUserSelect,
+          callout: CSS.supports('-webkit-touch-callout', 'none') ? style('canvas').webkitTouchCallout : null,
+          safeAreas: CSS.supports('padding-top', 'env(safe-area-inset-top)'),
+          margins: ['Top', 'Right', 'Bottom', 'Left'].map((side) => getComputedStyle(document.body)[`margin${side}`]),
+          frameRoom: style('frame').maxHeight,
+          cornerHelp: style('corner-help').display !== 'none',
+        };
+      });
+      t.diagnostic(`${name}: -webkit-touch-callout ${reported.callout === null ? 'not supported' : reported.callout}`);
+      assert.match(reported.viewport, /(^|,\s*)viewport-fit=cover(,|$)/);
+      assert.equal(reported.userSelect, 'none');
+      if (reported.callout !== null) assert.equal(reported.callout, 'none');
+      assert.equal(reported.safeAreas, true, 'the safe areas (env()) are unknown to this browser');
+      assert.deepEqual(reported.margins, ['8px', '8px', '8px', '8px']);
+      assert.equal(reported.frameRoom, `${DESKTOP.height - 62}px`, 'the frame\'s room is not the screen\'s less 62 px');
+      assert.equal(reported.cornerHelp, true, 'the help says nothing of the corner, which resizes here');
     });
 
     test('"Quit" ends the program with status 0; the page says so and takes no more input', async () => {
