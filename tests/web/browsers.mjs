@@ -41,7 +41,7 @@ const TYPES = {
 // each load a first visit; with stored, the browser may keep the pages (its
 // back/forward cache keeps no page it may not store). With watchConsole,
 // every HTML page gets console-watch.js first in its <head>, for WebKit,
-// whose driver gives no console log (webkit.mjs). Resolves to
+// whose driver gives no console log (webkit.mjs), and page.js too. Resolves to
 // { url, close(), serve(folder) }: serve switches to another folder at the
 // same address; close ends every connection too, as a server that goes away
 // does.
@@ -57,6 +57,9 @@ export async function serveFolder(folder, { stored = false, watchConsole = false
     try {
       let body = await readFile(file);
       if (watchConsole && file.endsWith('.html')) body = withConsoleWatch(body.toString(), CONSOLE_WATCH_PATH);
+      // Again at the head of the page's first script, for a page that its
+      // worker starts offline: the worker keeps the page's files only.
+      if (watchConsole && name === '/page.js') body = Buffer.concat([await readFile(CONSOLE_WATCH), body]);
       response.writeHead(200, {
         'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream',
         'Cache-Control': stored ? 'no-cache' : 'no-store',

@@ -8,7 +8,12 @@
 // and a failed fetch() that the page catches. Nor the service worker's
 // console, nor anything written after the tests' last look (as the page
 // unloads). The other browsers' tests see all of those.
+//
+// The tests' server also puts it at the head of page.js, for a page started
+// offline by its worker, which keeps none of the tests' files: there it comes
+// after the page's <head>, and misses what failed to load before.
 (() => {
+  if (window.glsketchConsoleSeen) return;
   const seen = [];
   window.glsketchConsoleSeen = seen;
   for (const type of ['log', 'info', 'warn', 'error', 'debug', 'trace']) {

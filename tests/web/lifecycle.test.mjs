@@ -14,7 +14,7 @@ import {
   save, tap, touchDown, type,
 } from './session.mjs';
 
-for (const name of Object.keys(BROWSERS).filter((browser) => browser !== 'webkit')) {
+for (const name of Object.keys(BROWSERS)) {
   describe(`${name} through a phone's day`, () => {
     const browser = browserForTests(name);
     const tab = tabPerTest(browser);
@@ -145,8 +145,11 @@ for (const name of Object.keys(BROWSERS).filter((browser) => browser !== 'webkit
       }),
     };
 
+    // WebKit's driver opens a new tab behind the page, and switching to it
+    // leaves the page in front: it cannot hide the page.
+    const skip = name === 'webkit' && 'WebKit\'s driver cannot hide the page: its new tab opens behind it';
     for (const [away, goAway] of Object.entries(AWAY)) {
-      test(`a page ${away} ends what was half done: no shape, no menu, no key acting; then all works`, async () => {
+      test(`a page ${away} ends what was half done: no shape, no menu, no key acting; then all works`, { skip }, async () => {
         for (const { what, viewport, start, clicks } of HALF_DONE) {
           const session = await tab.open(viewport);
           const finish = await start(session);

@@ -51,7 +51,7 @@ const BOUND = 20000;
 // is under it (there is no window manager), and a page under it gets its
 // moves when the window is resized. So the window is placed with its toolbar
 // under the pointer.
-export const WEBKIT_SCREEN = { width: 4096, height: 2048 };
+export const WEBKIT_SCREEN = { width: 4096, height: 3072 };
 const WINDOW_AT = { x: WEBKIT_SCREEN.width / 2 - 20, y: WEBKIT_SCREEN.height / 2 - 10 };
 
 export const CONSOLE_WATCH = path.join(path.dirname(fileURLToPath(import.meta.url)), 'console-watch.js');
@@ -186,8 +186,15 @@ function keyValue(key) {
 const BUTTONS = { left: 0, middle: 1, right: 2 };
 
 // The function or expression, called with args in the page.
-function script(fn, args) {
-  return typeof fn === 'function' ? `return (${fn}).apply(null, arguments);` : `return (${fn});`;
+function script(fn) {
+  if (typeof fn === 'function') return `return (${fn}).apply(null, arguments);`;
+  try {
+    // Only parsed here, never run.
+    new Function(`return (${fn});`);  // eslint-disable-line no-new-func
+    return `return (${fn});`;
+  } catch {
+    return fn;
+  }
 }
 
 class WebKitPage {
@@ -241,6 +248,32 @@ class WebKitPage {
     const source = { type, id, actions };
     if (parameters) source.parameters = parameters;
     return this.driver.execute(new Command(Name.ACTIONS).setParameter('actions', [source]));
+  }
+
+  // WebDriver's pointer actions of a pointer of the type ('pen', 'mouse').
+  performPointer(id, pointerType, actions) {
+    return this.run(() => this.act('pointer', id, actions, { pointerType }));
+  }
+
+  // WebDriver's pointer actions of a pointer of the type ('pen', 'mouse').
+  performPointer(id, pointerType, actions) {
+    return this.run(() => this.act('pointer', id, actions, { pointerType }));
+  }
+
+  // Opens a second tab in front of the page; resolves to a function that
+  // closes it, the page in front again.
+  hideBehindTab() {
+    return this.run(async () => {
+      const own = await this.driver.getWindowHandle();
+      await this.driver.switchTo().newWindow('tab');
+      const other = await this.driver.getWindowHandle();
+      await this.driver.switchTo().window(own);
+      return () => this.run(async () => {
+        await this.driver.switchTo().window(other);
+        await this.driver.close();
+        await this.driver.switchTo().window(own);
+      });
+    });
   }
 
   browser() { return this.owner; }
@@ -352,8 +385,10 @@ class WebKitPage {
     return this.lastUrl;
   }
 
+  // A function, called with args; or a script's text, whose value is that
+  // of the expression it is, or none when it is statements (a library).
   evaluate(fn, ...args) {
-    return this.run(() => this.driver.executeScript(script(fn, args), ...args));
+    return this.run(() => this.driver.executeScript(script(fn), ...args));
   }
 
   async waitForFunction(fn, { timeout = BOUND, polling = 50 } = {}, ...args) {
