@@ -313,6 +313,11 @@ class WebKitPage {
   // The window is sized, and sized again by what the browser's own bars
   // took, until the viewport has the size; GTK sizes the window a moment
   // after the driver answers.
+  // What the page wrote so far, handed to the listeners now.
+  readConsole() {
+    return this.run(() => this.drain());
+  }
+
   async setViewport({ width, height }) {
     await this.run(async () => {
       const window = this.driver.manage().window();
@@ -478,12 +483,20 @@ class WebKitElement {
   // The element as shown, cut from the viewport's screenshot: the driver's
   // own element screenshot came back black for a canvas partly outside the
   // viewport.
+  // Scrolled into the viewport first, as puppeteer does, and shot once the
+  // scroll has been drawn.
   async screenshot() {
-    const box = await this.boundingBox();
+    let box = await this.boundingBox();
     const [width, height] = await this.page.evaluate(() => [innerWidth, innerHeight]);
-    if (box.x < 0 || box.y < 0 || box.x + box.width > width || box.y + box.height > height) {
-      throw new Error(`the element (${JSON.stringify(box)}) is not all in the ${width}x${height} viewport`);
+    const outside = () => box.x < 0 || box.y < 0 || box.x + box.width > width || box.y + box.height > height;
+    if (outside()) {
+      await this.evaluate((element) => new Promise((resolve) => {
+        element.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+        requestAnimationFrame(() => requestAnimationFrame(resolve));
+      }));
+      box = await this.boundingBox();
     }
+    if (outside()) throw new Error(`the element (${JSON.stringify(box)}) is not all in the ${width}x${height} viewport`);
     return this.page.screenshot({ clip: box });
   }
 }
