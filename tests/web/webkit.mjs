@@ -151,6 +151,9 @@ export async function startWebKit(env, display) {
     copies,
     protocol: 'webdriver',
     async newPage() {
+      // The driver drives one session at a time: a page that a failed test
+      // left open is closed first.
+      for (const page of [...pages]) await page.close().catch(() => {});
       let session;
       try {
         session = WebDriver.createSession(new http.Executor(new http.HttpClient(url)), capabilities);
