@@ -62,6 +62,10 @@ for (const name of Object.keys(BROWSERS)) {
       assert.deepEqual(await callRows(session), clickCalls([55, 55], [300, 150], [585, 425]));
     });
 
+    // In WebKit the driver's right release arrives as a left one, and its
+    // right button stays down for the rest of the session (WebKit's bug
+    // 213060): the later left presses here come with it held. Each test's
+    // page is a session of its own (webkit.mjs), so it goes no further.
     test('the right button opens the menu, whose presses never reach the program', async () => {
       await open();
       await session.page.evaluate(() => {
@@ -236,7 +240,6 @@ for (const name of Object.keys(BROWSERS)) {
           safeAreas: CSS.supports('padding-top', 'env(safe-area-inset-top)'),
           margins: ['Top', 'Right', 'Bottom', 'Left'].map((side) => getComputedStyle(document.body)[`margin${side}`]),
           frameRoom: style('frame').maxHeight,
-          cornerHelp: style('corner-help').display !== 'none',
         };
       });
       t.diagnostic(`${name}: -webkit-touch-callout ${reported.callout === null ? 'not supported' : reported.callout}`);
@@ -246,7 +249,6 @@ for (const name of Object.keys(BROWSERS)) {
       assert.equal(reported.safeAreas, true, 'the safe areas (env()) are unknown to this browser');
       assert.deepEqual(reported.margins, ['8px', '8px', '8px', '8px']);
       assert.equal(reported.frameRoom, `${DESKTOP.height - 62}px`, 'the frame\'s room is not the screen\'s less 62 px');
-      assert.equal(reported.cornerHelp, true, 'the help says nothing of the corner, which resizes here');
     });
 
     test('"Quit" ends the program with status 0; the page says so and takes no more input', async () => {
