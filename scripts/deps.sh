@@ -43,13 +43,16 @@ WINDOWS_PACKAGES="mingw-w64 wine wine64 libwine fonts-wine"
 # (librsvg2-bin), which draws the page's app icons, and Python's static server,
 # which serves it.
 WEB_PACKAGES="cmake make emscripten terser librsvg2-bin python3"
-# For scripts/web_test.sh: the browsers the page is proven in, Xvfb, without
-# which Firefox has no WebGL, and node for the browser drivers (npm, which some
-# builds of node bring along, is its own package in Debian); the DejaVu fonts,
-# the only ones the tests let the browsers use, whatever else is installed.
+# For scripts/web_test.sh: the browsers the page is proven in, with WebKit as
+# WebKitGTK's MiniBrowser (libwebkit2gtk-4.1-0) and its WebDriver
+# (webkit2gtk-driver); Xvfb, without which Firefox has no WebGL and MiniBrowser
+# no window, and node for the browser drivers (npm, which some builds of node
+# bring along, is its own package in Debian); the DejaVu fonts, the only ones
+# the tests let the browsers use, whatever else is installed.
 # The end-to-end tests' packages too: the page's picture is compared with the
 # desktop build's.
-WEB_TEST_PACKAGES="$WEB_PACKAGES $TEST_PACKAGES chromium firefox-esr xvfb nodejs fonts-dejavu-core"
+WEB_TEST_PACKAGES="$WEB_PACKAGES $TEST_PACKAGES chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0"
+WEB_TEST_PACKAGES="$WEB_TEST_PACKAGES xvfb nodejs fonts-dejavu-core"
 # For scripts/release.sh: the Debian package (dpkg-dev also reads the
 # changelog's date), the Windows build and its ZIP, the web ZIP (emscripten,
 # terser and librsvg2-bin); and diffoscope,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds glsketch's page (preset "web") and tests it in Debian's chromium and
-# firefox-esr (tests/web/), driven by puppeteer-core from npm at the versions
-# in tests/web/package-lock.json. One test plays the same scene on the
+# firefox-esr, driven by puppeteer-core from npm, and in WebKitGTK's
+# MiniBrowser, driven through WebKitWebDriver by selenium-webdriver from npm,
+# at the versions in tests/web/package-lock.json (tests/web/). One test plays the same scene on the
 # desktop build, which it builds in build/ (preset "test"), and compares the
 # pictures. Pictures of failures go to build-web/test-output/.
 #

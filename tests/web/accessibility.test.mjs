@@ -1,9 +1,11 @@
-// axe-core (tests/web's lockfile pins it) on glsketch's page in Chromium, with
-// the menu closed and open, on the desktop and on a phone: no violation of
-// WCAG 2.0, 2.1 and 2.2 A and AA, nor of axe's best practices.
+// axe-core (tests/web's lockfile pins it) on glsketch's page in Chromium and
+// in WebKit, with the menu closed and open, on the desktop and on a phone: no
+// violation of WCAG 2.0, 2.1 and 2.2 A and AA, nor of axe's best practices.
 //
 // axe is added to the tab as a script, which the page's own policy refuses:
-// for these tests alone, the tab bypasses it.
+// for these tests alone, Chromium's tab bypasses it; WebKit's driver runs its
+// scripts beside the policy. WebKit's driver sends no touch, so the phone's
+// menu, which opens on a long press, is not tried there.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -16,15 +18,17 @@ import {
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'];
 
-describe('chromium and axe-core', () => {
-  const tab = tabPerTest(browserForTests('chromium'));
+for (const name of ['chromium', 'webkit']) describe(`${name} and axe-core`, () => {
+  const tab = tabPerTest(browserForTests(name));
   let session = null;
 
   async function open(viewport) {
     session = await tab.open(viewport);
-    await session.page.setBypassCSP(true);
-    await session.page.reload();
-    await waitForStart(session);
+    if (name === 'chromium') {
+      await session.page.setBypassCSP(true);
+      await session.page.reload();
+      await waitForStart(session);
+    }
     await session.page.evaluate(axeSource);
   }
 
@@ -47,7 +51,8 @@ describe('chromium and axe-core', () => {
     assert.deepEqual(await violations(), [], 'the submenu open');
   });
 
-  test('the page on a phone, the menu closed and open', async () => {
+  const skip = name === 'webkit' && 'WebKit\'s driver sends no touch: its touch pointer arrives as a mouse';
+  test('the page on a phone, the menu closed and open', { skip }, async () => {
     await open(phone(390, 844));
     assert.deepEqual(await violations(), [], 'the menu closed');
     await longPress(session, 20, 20);

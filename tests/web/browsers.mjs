@@ -1,4 +1,5 @@
-// The browsers the page is proven in, Debian's chromium and firefox-esr, each
+// The browsers the page is proven in, Debian's chromium and firefox-esr, and
+// WebKit (WebKitGTK's MiniBrowser, through WebKitWebDriver: webkit.mjs), each
 // started here with WebGL on the CPU, and a static server for the page on
 // 127.0.0.1. Everything started here is ended here, by its own handle.
 import { spawn } from 'node:child_process';
@@ -11,6 +12,7 @@ import assert from 'node:assert/strict';
 import { after, afterEach, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { CONSOLE_WATCH, CONSOLE_WATCH_PATH, WEBKIT_DRIVER, WEBKIT_SCREEN, startWebKit, withConsoleWatch } from './webkit.mjs';
 import { DESKTOP, closeSession, grab, openPage, pictureProblems, save } from './session.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -23,6 +25,7 @@ export const OUTPUT_FOLDER = path.join(root, 'build-web/test-output');
 export const BROWSERS = {
   chromium: { executable: '/usr/bin/chromium', debianPackage: 'chromium' },
   firefox: { executable: '/usr/bin/firefox-esr', debianPackage: 'firefox-esr' },
+  webkit: { executable: WEBKIT_DRIVER, debianPackage: 'webkit2gtk-driver' },
 };
 
 const TYPES = {
@@ -36,20 +39,27 @@ const TYPES = {
 
 // Serves the files of folder on 127.0.0.1, on a port the system picks,
 // each load a first visit; with stored, the browser may keep the pages (its
-// back/forward cache keeps no page it may not store). Resolves to
+// back/forward cache keeps no page it may not store). With watchConsole,
+// every HTML page gets console-watch.js first in its <head>, for WebKit,
+// whose driver gives no console log (webkit.mjs), and page.js too. Resolves to
 // { url, close(), serve(folder) }: serve switches to another folder at the
 // same address; close ends every connection too, as a server that goes away
 // does.
-export async function serveFolder(folder, { stored = false } = {}) {
+export async function serveFolder(folder, { stored = false, watchConsole = false } = {}) {
   const server = createServer(async (request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    const file = path.join(folder, name === '/' ? 'index.html' : path.normalize(name));
-    if (!file.startsWith(folder + path.sep)) {
+    let file = path.join(folder, name === '/' ? 'index.html' : path.normalize(name));
+    if (watchConsole && name === CONSOLE_WATCH_PATH) file = CONSOLE_WATCH;
+    else if (!file.startsWith(folder + path.sep)) {
       response.writeHead(404).end();
       return;
     }
     try {
-      const body = await readFile(file);
+      let body = await readFile(file);
+      if (watchConsole && file.endsWith('.html')) body = withConsoleWatch(body.toString(), CONSOLE_WATCH_PATH);
+      // Again at the head of the page's first script, for a page that its
+      // worker starts offline: the worker keeps the page's files only.
+      if (watchConsole && name === '/page.js') body = Buffer.concat([await readFile(CONSOLE_WATCH), body]);
       response.writeHead(200, {
         'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream',
         'Cache-Control': stored ? 'no-cache' : 'no-store',
@@ -74,12 +84,13 @@ export async function serveFolder(folder, { stored = false } = {}) {
 }
 
 // Starts Xvfb on a display it picks itself (-displayfd): Firefox has WebGL
-// only with a display, even headless. Resolves to { display, stop() }.
-async function startXvfb() {
+// only with a display, even headless, and MiniBrowser is a window on it.
+// Resolves to { display, stop() }.
+async function startXvfb(screen = '1280x1024x24') {
   if (!existsSync('/usr/bin/Xvfb')) {
-    throw new Error('Firefox needs Xvfb for WebGL, and there is none: install the Debian package xvfb');
+    throw new Error('Firefox and WebKit need Xvfb for WebGL, and there is none: install the Debian package xvfb');
   }
-  const xvfb = spawn('/usr/bin/Xvfb', ['-displayfd', '1', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+  const xvfb = spawn('/usr/bin/Xvfb', ['-displayfd', '1', '-screen', '0', screen, '-nolisten', 'tcp'],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   let log = '';
   xvfb.stderr.on('data', (data) => { log += data; });
@@ -181,6 +192,11 @@ export async function startBrowser(name) {
         args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
           '--window-size=1024,768', '--force-device-scale-factor=1', '--hide-scrollbars'],
       });
+    } else if (name === 'webkit') {
+      // X's own pointer rests in the screen's middle (webkit.mjs keeps it
+      // on MiniBrowser's toolbar), on a screen larger than any window here.
+      xvfb = await startXvfb(`${WEBKIT_SCREEN.width}x${WEBKIT_SCREEN.height}x24`);
+      browser = await startWebKit(env, xvfb.display);
     } else {
       xvfb = await startXvfb();
       browser = await puppeteer.launch({
@@ -217,7 +233,7 @@ export function browserForTests(name) {
   let server = null;
   before(async () => {
     mkdirSync(OUTPUT_FOLDER, { recursive: true });
-    server = await serveFolder(PAGE_FOLDER);
+    server = await serveFolder(PAGE_FOLDER, { watchConsole: name === 'webkit' });
     started.url = server.url;
     browser = await startBrowser(name);
     started.browser = browser.browser;

@@ -97,7 +97,7 @@ for (const name of Object.keys(BROWSERS)) {
 
     test('a lost context comes back with the state the program set: clear colour, viewport, line width', async () => {
       await buildTarget('glsketch_web_gl_state_fixture');
-      const server = await serveFolder(path.join(build, 'gl_state_fixture'));
+      const server = await serveFolder(path.join(build, 'gl_state_fixture'), { watchConsole: name === 'webkit' });
       try {
         const session = await tab.open(DESKTOP, server.url);
         // What WebGL holds of the state; the picture shows the rest (the matrices).

@@ -17,7 +17,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { PNG } from 'pngjs';
 import { BROWSERS, PAGE_FOLDER, browserForTests, expectPicture as expectShown, serveFolder, tabPerTest } from './browsers.mjs';
 import {
-  COLOURS, DESKTOP, TITLE, canvasBox, chooseByTouch, clickAt, lineAngle, nextFrames, phone, tap, type, waitForStart,
+  COLOURS, DESKTOP, TITLE, canvasBox, choose, chooseByTouch, clickAt, lineAngle, nextFrames, phone, tap, type, waitForStart,
 } from './session.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -165,7 +165,7 @@ for (const name of Object.keys(BROWSERS)) {
     // Serves the page's folder (or another) at an address of its own for the
     // test's body, and ends the server after it.
     async function withServer(body, folder = PAGE_FOLDER) {
-      const server = await serveFolder(folder);
+      const server = await serveFolder(folder, { watchConsole: name === 'webkit' });
       try {
         return await body(server);
       } finally {
@@ -173,8 +173,11 @@ for (const name of Object.keys(BROWSERS)) {
       }
     }
 
+    // WebKit's driver sends no touch: there, clicks, the menu by mouse, and keys.
+    const touch = name !== 'webkit';
+
     test('opened once, it starts again with its server gone: the title, clicks, touch and keys', () => withServer(async (server) => {
-      const session = await tab.open(PHONE, server.url);
+      const session = await tab.open(touch ? PHONE : DESKTOP, server.url);
       await workerActive(session);
       await server.close();
       await session.page.reload();
@@ -183,18 +186,22 @@ for (const name of Object.keys(BROWSERS)) {
 
       const { height } = await canvasBox(session);
       const shapes = [];
-      await tap(session, 60, 60);
+      await (touch ? tap : clickAt)(session, 60, 60);
       shapes.push({ kind: 'Line', colour: COLOURS.Red, angle: lineAngle(0), x: 60, y: height - 60 });
       await clickAt(session, 200, 80);
       shapes.push({ kind: 'Line', colour: COLOURS.Red, angle: lineAngle(1), x: 200, y: height - 80 });
-      await chooseByTouch(session, 'Circle', { at: [300, 20] });
-      await tap(session, 120, 220);
+      if (touch) await chooseByTouch(session, 'Circle', { at: [300, 20] });
+      else await choose(session, 'Circle');
+      await (touch ? tap : clickAt)(session, 120, 220);
       await type(session, 'iiiiiii');  // 40 sides to 5
       shapes.push({ kind: 'Circle', colour: COLOURS.Red, sides: 5, x: 120, y: height - 220 });
       await expectShown(session, shapes, 'taps, a click and keys without the server', `${name}-offline`);
     }));
 
-    test('answers only for the page\'s own files: a missing one is no page, other addresses go to the network', () => withServer(async (server) => {
+    // WebKit's driver drives one page at a time, and tells no response's status.
+    const onePage = name === 'webkit' && 'WebKit\'s driver opens no second page beside the first, nor tells a status';
+
+    test('answers only for the page\'s own files: a missing one is no page, other addresses go to the network', { skip: onePage }, () => withServer(async (server) => {
       const session = await tab.open(DESKTOP, server.url);
       await workerActive(session);
       const visit = async (address) => {
@@ -233,7 +240,7 @@ for (const name of Object.keys(BROWSERS)) {
       }
     }));
 
-    test('a new version is fetched in the background and used from the next start, its old cache gone', async () => {
+    test('a new version is fetched in the background and used from the next start, its old cache gone', { skip: onePage }, async () => {
       const folder = mkdtempSync(path.join(tmpdir(), 'glsketch-new-version-'));
       try {
         // The same page with a changed style, built into a new worker as the build does.
@@ -299,8 +306,10 @@ for (const name of Object.keys(BROWSERS)) {
       }
     });
 
+    // WebKit's driver runs no script before the page's own: there, the
+    // registrations are asked for once the page has loaded.
     test('opened from the disk, it works as ever and registers nothing', async () => {
-      const session = await tab.open(DESKTOP, pathToFileURL(path.join(PAGE_FOLDER, 'index.html')).href, {
+      const session = await tab.open(DESKTOP, pathToFileURL(path.join(PAGE_FOLDER, 'index.html')).href, name === 'webkit' ? {} : {
         beforeLoad: () => {
           window.registered = [];
           const container = window.ServiceWorkerContainer?.prototype;
@@ -316,8 +325,9 @@ for (const name of Object.keys(BROWSERS)) {
       // The page registers its worker, served, once it has loaded.
       await session.page.waitForFunction(() => document.readyState === 'complete', { timeout: BOUND });
       await nextFrames(session);
-      assert.deepEqual(await session.page.evaluate(() => ({
-        registered: window.registered,
+      assert.deepEqual(await session.page.evaluate(async () => ({
+        registered: window.registered ??
+          (navigator.serviceWorker ? (await navigator.serviceWorker.getRegistrations()).map((r) => r.scope) : []),
         manifest: document.querySelectorAll('link[rel=manifest]').length,
       })), { registered: [], manifest: 0 });
       await clickAt(session, 320, 240);

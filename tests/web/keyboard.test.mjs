@@ -115,8 +115,9 @@ for (const name of Object.keys(BROWSERS)) {
       const { width, height } = await canvasBox(session);
       await press(session, 'Enter');
       // Squeezed to a sliver and grown back, as a phone's browser may do
-      // for a moment.
-      await session.page.setViewport({ width: 120, height: 70, deviceScaleFactor: 1 });
+      // for a moment. MiniBrowser's window is no narrower than its toolbar:
+      // in WebKit the sliver is a low one.
+      await session.page.setViewport({ width: name === 'webkit' ? 500 : 120, height: 70, deviceScaleFactor: 1 });
       await session.page.waitForFunction(() => document.getElementById('canvas').height < 20, { timeout: BOUND });
       await session.page.setViewport(DESKTOP);
       await session.page.waitForFunction((w) => document.getElementById('canvas').width === w, { timeout: BOUND }, WIDTH);

@@ -145,8 +145,11 @@ for (const name of Object.keys(BROWSERS)) {
       }),
     };
 
+    // WebKit's driver opens a new tab behind the page, and switching to it
+    // leaves the page in front: it cannot hide the page.
+    const skip = name === 'webkit' && 'WebKit\'s driver cannot hide the page: its new tab opens behind it';
     for (const [away, goAway] of Object.entries(AWAY)) {
-      test(`a page ${away} ends what was half done: no shape, no menu, no key acting; then all works`, async () => {
+      test(`a page ${away} ends what was half done: no shape, no menu, no key acting; then all works`, { skip }, async () => {
         for (const { what, viewport, start, clicks } of HALF_DONE) {
           const session = await tab.open(viewport);
           const finish = await start(session);

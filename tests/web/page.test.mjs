@@ -15,7 +15,7 @@ import {
 import {
   COLOURS, COLOUR_ENTRIES, DESKTOP, HEIGHT, MAIN_ENTRIES, TITLE, WIDTH, at, callRows, canvasBox, choose,
   chooseColour, clickAt, clickCalls, countLit, grab, lineAngle, lowerLeft, mouseCalls, nextFrames,
-  openMenu, openMenus, pictureProblems, resize, samePixels, save, type, waitForStart,
+  openMenu, openMenus, pictureProblems, resize, samePixels, save, screenshot, type, waitForStart,
 } from './session.mjs';
 
 for (const name of Object.keys(BROWSERS)) {
@@ -62,6 +62,10 @@ for (const name of Object.keys(BROWSERS)) {
       assert.deepEqual(await callRows(session), clickCalls([55, 55], [300, 150], [585, 425]));
     });
 
+    // In WebKit the driver's right release arrives as a left one, and its
+    // right button stays down for the rest of the session (WebKit's bug
+    // 213060): the later left presses here come with it held. Each test's
+    // page is a session of its own (webkit.mjs), so it goes no further.
     test('the right button opens the menu, whose presses never reach the program', async () => {
       await open();
       await session.page.evaluate(() => {
@@ -119,7 +123,7 @@ for (const name of Object.keys(BROWSERS)) {
       await expectPicture(next, 'the first shape after Erase');
     });
 
-    test('"I" and "i" make circles smoother and coarser, with Shift or Caps Lock', async () => {
+    test('"I" and "i" make circles smoother and coarser, with Shift or Caps Lock', async (t) => {
       await open();
       await choose(session, 'Pentagon');
       await clickAt(session, 100, 100);
@@ -147,10 +151,18 @@ for (const name of Object.keys(BROWSERS)) {
       const ten = await grab(session);
       await type(session, 'i');
       assert.ok(samePixels(await grab(session), five), '"i" after Shift+I did not give 5 sides again');
-      await type(session, 'I', { capsLock: true });
-      assert.ok(samePixels(await grab(session), ten), '"I" typed with Caps Lock differs from Shift+I');
+      // WebKit's driver cannot type "I" as Caps Lock does, without Shift: its
+      // key "I" reaches the page as "i". There, Shift+I only.
+      const capsLock = name !== 'webkit';
+      if (capsLock) {
+        await type(session, 'I', { capsLock });
+        assert.ok(samePixels(await grab(session), ten), '"I" typed with Caps Lock differs from Shift+I');
+      } else {
+        t.diagnostic('webkit: "I" with Caps Lock not tried, as its driver cannot type it');
+        await type(session, 'I');
+      }
 
-      await type(session, 'IIIIIIIIIII', { capsLock: true });  // 60 at most
+      await type(session, 'IIIIIIIIIII', { capsLock });  // 60 at most
       const smoothest = await grab(session);
       await type(session, 'I');
       assert.ok(samePixels(await grab(session), smoothest), 'a circle went past 60 sides');
@@ -188,6 +200,55 @@ for (const name of Object.keys(BROWSERS)) {
       const smaller = await grab(session);
       assert.deepEqual([smaller.width, smaller.height], [500, 300]);
       await expectPicture([shapes[1]], 'after a resize to 500x300');
+    });
+
+    // The corner that resizes must look like it: each browser draws its own
+    // handle there, WebKit only on a box that is not positioned (page.css).
+    test('the frame\'s lower-right corner shows a handle to drag, and none once the program has ended', async () => {
+      await open();
+      const corner = async () => {
+        const clip = await session.page.evaluate(() => {
+          const frame = document.getElementById('frame').getBoundingClientRect();
+          return { x: frame.right - 14, y: frame.bottom - 14, width: 14, height: 14 };
+        });
+        return screenshot(session, clip);
+      };
+      const strip = 0xaaaaaa;  // the frame's colour (page.css)
+      const drawn = (picture) => picture.pixels.filter((pixel) => pixel !== strip).length;
+      const live = await corner();
+      assert.ok(drawn(live) >= 6, `no handle in the corner: ${await save(live, path.join(OUTPUT_FOLDER, `${name}-corner.png`))}`);
+      await choose(session, 'Quit');
+      await session.page.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 10000 });
+      const ended = await corner();
+      assert.equal(drawn(ended), 0,
+        `a handle in the ended program's corner: ${await save(ended, path.join(OUTPUT_FOLDER, `${name}-corner-ended.png`))}`);
+    });
+
+    // What Safari on an iPhone asks of a page that takes long presses and is
+    // kept on the home screen, as far as this engine reports it: the
+    // window's long press selects nothing and opens no callout, and the page
+    // keeps out of the safe areas of a screen it covers to the edges (none
+    // here, so the margins are as before).
+    test('the window selects no text and opens no callout; the page covers the screen and keeps to its safe areas', async (t) => {
+      await open();
+      const reported = await session.page.evaluate(() => {
+        const style = (id) => getComputedStyle(document.getElementById(id));
+        return {
+          viewport: document.querySelector('meta[name=viewport]').content,
+          userSelect: style('canvas').userSelect || style('canvas').webkitUserSelect,
+          callout: CSS.supports('-webkit-touch-callout', 'none') ? style('canvas').webkitTouchCallout : null,
+          safeAreas: CSS.supports('padding-top', 'env(safe-area-inset-top)'),
+          margins: ['Top', 'Right', 'Bottom', 'Left'].map((side) => getComputedStyle(document.body)[`margin${side}`]),
+          frameRoom: style('frame').maxHeight,
+        };
+      });
+      t.diagnostic(`${name}: -webkit-touch-callout ${reported.callout === null ? 'not supported' : reported.callout}`);
+      assert.match(reported.viewport, /(^|,\s*)viewport-fit=cover(,|$)/);
+      assert.equal(reported.userSelect, 'none');
+      if (reported.callout !== null) assert.equal(reported.callout, 'none');
+      assert.equal(reported.safeAreas, true, 'the safe areas (env()) are unknown to this browser');
+      assert.deepEqual(reported.margins, ['8px', '8px', '8px', '8px']);
+      assert.equal(reported.frameRoom, `${DESKTOP.height - 62}px`, 'the frame\'s room is not the screen\'s less 62 px');
     });
 
     test('"Quit" ends the program with status 0; the page says so and takes no more input', async () => {

@@ -4,7 +4,8 @@
 // gets the pen through CDP's mouse input with pointerType "pen", Firefox
 // through WebDriver BiDi's pointer actions of type "pen", which its driver
 // does not implement yet ("Unimplemented pointerMove for pointerType pen"):
-// there each test says so and is skipped, until it does.
+// there each test says so and is skipped, until it does. WebKit's driver
+// sends a pen's pointerdown but not its pointerup: skipped there too.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { BROWSERS, browserForTests, expectPicture as expectShown, tabPerTest } from './browsers.mjs';
@@ -25,6 +26,13 @@ for (const name of Object.keys(BROWSERS)) {
     // Opens the page as a tablet shows it; resolves to a pen over it, or to
     // null, the test skipped, when the browser's driver sends no pen.
     async function openWithPen(t) {
+      if (name === 'webkit') {
+        // Seen with WebKitGTK 2.50: a pen's actions give a pointerdown and,
+        // on the lift, a click, but no pointermove while down and no
+        // pointerup, so no gesture of the page's ever ends.
+        t.skip('WebKit\'s driver lifts a pen with no pointerup, only a click');
+        return null;
+      }
       session = await tab.open(TABLET);
       const pen = await penOver(session);
       try {

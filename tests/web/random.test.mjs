@@ -6,7 +6,13 @@
 // choices by each pointer and the menu dismissed in each way, resizes and
 // turns, the page hidden and shown again, the WebGL context lost and given
 // back. All of it goes through the browser's own input (CDP in Chromium,
-// WebDriver BiDi in Firefox), never to the page's handlers.
+// WebDriver BiDi in Firefox, WebDriver in WebKit), never to the page's
+// handlers. WebKit's driver sends no touch and no pen, and cannot hide the
+// page: there those steps are passed over. Its right and middle buttons'
+// release arrives as a left one, and the right button then stays down for
+// the rest of the session (WebKit's bug 213060): each sequence opens a page,
+// a session, of its own, so that this leaks into no other, and the steps
+// after a right or middle press are checked as any others are.
 //
 // After every step: the program got exactly the left button's presses and
 // releases the model expects, each once, at its window point (read where the
@@ -45,7 +51,14 @@ const CHOOSABLE = [...SUB, ...MAIN.slice(0, 7)];
 const KEYS = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Enter', ' ', 'F10', 'ContextMenu',
   'Escape', 'Home', 'End', 'Tab', 'I', 'i', 'x'];
 const VIEWPORTS = [[1024, 768], [700, 560], [500, 420], [390, 844], [844, 390]];
-const PARKED = [2, 2];  // where the mouse waits between steps: no menu ever opens there
+const PARKED = [2, 2];
+// MiniBrowser's window is no narrower than its toolbar: in WebKit a phone's
+// narrow viewport is this wide.
+const WEBKIT_NARROWEST = 480;
+function viewportOf(index, browserName) {
+  const [width, height] = VIEWPORTS[index];
+  return [browserName === 'webkit' ? Math.max(width, WEBKIT_NARROWEST) : width, height];
+}  // where the mouse waits between steps: no menu ever opens there
 
 // ---- Sequences ------------------------------------------------------------
 
@@ -381,7 +394,8 @@ async function play(session, model, step, browserName) {
     }
     case 'tap': case 'longPress': case 'pen': {
       const by = step.type === 'pen' ? 'pen' : 'finger';
-      if (by === 'pen' && browserName !== 'chromium') return;  // Firefox's driver sends no pen
+      if (by === 'pen' && browserName !== 'chromium') return;  // Firefox's and WebKit's drivers send no pen
+      if (by === 'finger' && browserName === 'webkit') return;  // WebKit's driver sends no touch
       const at = aim(seen, step.at);
       if (at === null) return;
       const { point, inside } = windowPoint(seen, at);
@@ -420,6 +434,7 @@ async function play(session, model, step, browserName) {
       return;
     }
     case 'twoFingers': case 'cancel': {
+      if (browserName === 'webkit') return;  // WebKit's driver sends no touch
       const at = aim(seen, step.at);
       if (at === null || !windowPoint(seen, at).inside) return;
       if (step.type === 'cancel') {
@@ -443,8 +458,9 @@ async function play(session, model, step, browserName) {
     case 'key': {
       const keyboard = page.keyboard;
       // Firefox's driver has no ContextMenu key: Shift+F10 stands for it.
+      // WebKit's driver types "I" only with Shift held (its key "I" is "i").
       const [name, shift] = step.key === 'ContextMenu' && browserName !== 'chromium'
-        ? ['F10', true] : [step.key, step.shift];
+        ? ['F10', true] : [step.key, step.shift || (step.key === 'I' && browserName === 'webkit')];
       // Held Tab would take the focus round the browser: pressed once.
       const presses = step.held && name !== 'Tab' ? 3 : 1;
       if (shift) await keyboard.down('Shift');
@@ -462,6 +478,7 @@ async function play(session, model, step, browserName) {
     }
     case 'choose': {
       if (model.ended || (step.by === 'pen' && browserName !== 'chromium')) return;
+      if (step.by === 'finger' && browserName === 'webkit') return;  // WebKit's driver sends no touch
       // The menu opened first, where the step says, when it is not open.
       if (!menuWasOpen) {
         const at = aim(seen, step.at);
@@ -502,7 +519,7 @@ async function play(session, model, step, browserName) {
     case 'resize': {
       if (step.viewport === model.viewport) return;
       model.viewport = step.viewport;
-      const [width, height] = VIEWPORTS[step.viewport];
+      const [width, height] = viewportOf(step.viewport, browserName);
       await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: browserName === 'chromium' });
       await page.waitForFunction(() => {
         const canvas = document.getElementById('canvas');
@@ -521,6 +538,7 @@ async function play(session, model, step, browserName) {
       return;
     }
     case 'hide': {
+      if (browserName === 'webkit') return;  // WebKit's driver cannot hide the page (lifecycle.test.mjs)
       let lift = async () => {};
       if (step.during === 'finger') {
         const at = aim(seen, step.at);
@@ -598,6 +616,8 @@ async function check(session, model) {
   }
   assert.equal(seen.lost, model.lost, 'whether the page says the picture is gone');
   assert.equal(seen.ended, model.ended, 'whether the program has ended');
+  // WebKit's console is read from the page (webkit.mjs).
+  if (session.page.readConsole) await session.page.readConsole();
   assert.deepEqual(session.console, [], 'the console');
 }
 

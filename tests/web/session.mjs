@@ -584,7 +584,7 @@ export async function hidePage(session) {
 // tip down; down(button) and up(button), where 'left' is the tip and
 // 'right' the barrel button. In Chromium through CDP's mouse input with
 // pointerType "pen", in Firefox through WebDriver BiDi's pointer actions of
-// type "pen".
+// type "pen", in WebKit through WebDriver's.
 export async function penOver(session) {
   const box = await canvasBox(session);
   const page = session.page;
@@ -600,6 +600,14 @@ export async function penOver(session) {
       move: (toX, toY) => { x = box.x + toX; y = box.y + toY; return send('mouseMoved'); },
       down: (button = 'left') => { buttons |= BIT[button]; return send('mousePressed', button); },
       up: (button = 'left') => { buttons &= ~BIT[button]; return send('mouseReleased', button); },
+    };
+  }
+  if (page.browser().protocol === 'webdriver') {
+    const act = (action) => page.performPointer('glsketch-pen', 'pen', [action]);
+    return {
+      move: (toX, toY) => act({ type: 'pointerMove', origin: 'viewport', x: Math.round(box.x + toX), y: Math.round(box.y + toY) }),
+      down: (button = 'left') => act({ type: 'pointerDown', button: button === 'left' ? 0 : 2 }),
+      up: (button = 'left') => act({ type: 'pointerUp', button: button === 'left' ? 0 : 2 }),
     };
   }
   const act = (action) => page.mainFrame().browsingContext.performActions([

@@ -17,7 +17,9 @@ const PORTRAIT = phone(390, 844);
 const TURNED = phone(844, 390);
 
 for (const name of Object.keys(BROWSERS)) {
-  describe(`${name} by touch`, () => {
+  // WebKit's driver sends a touch pointer's actions as a mouse's.
+  const skip = name === 'webkit' && 'WebKit\'s driver sends no touch: its touch pointer arrives as a mouse';
+  describe(`${name} by touch`, { skip }, () => {
     const browser = browserForTests(name);
     const tab = tabPerTest(browser);
     let session = null;
