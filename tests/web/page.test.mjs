@@ -204,8 +204,10 @@ for (const name of Object.keys(BROWSERS)) {
 
     // The corner that resizes must look like it: each browser draws its own
     // handle there, WebKit only on a box that is not positioned (page.css).
-    test('the frame\'s lower-right corner shows a handle to drag, and none once the program has ended', async () => {
+    test('the frame\'s lower-right corner shows a handle to drag, and none once the program has ended; the help speaks of it while it resizes', async () => {
       await open();
+      const cornerHelp = () => session.page.evaluate(() => getComputedStyle(document.getElementById('corner-help')).display !== 'none');
+      assert.equal(await cornerHelp(), true, 'the help does not say that the corner resizes the picture');
       const corner = async () => {
         const clip = await session.page.evaluate(() => {
           const frame = document.getElementById('frame').getBoundingClientRect();
@@ -222,6 +224,7 @@ for (const name of Object.keys(BROWSERS)) {
       const ended = await corner();
       assert.equal(drawn(ended), 0,
         `a handle in the ended program's corner: ${await save(ended, path.join(OUTPUT_FOLDER, `${name}-corner-ended.png`))}`);
+      assert.equal(await cornerHelp(), false, 'the help still sends people to the ended program\'s corner');
     });
 
     // What Safari on an iPhone asks of a page that takes long presses and is

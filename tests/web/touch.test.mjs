@@ -134,10 +134,15 @@ for (const name of Object.keys(BROWSERS)) {
           return { width: canvas.width, height: canvas.height, shown: [shown.width, shown.height],
             frame: { left: frame.left, top: frame.top, right: frame.right, bottom: frame.bottom },
             viewport: [root.clientWidth, root.clientHeight], scrollWidth: root.scrollWidth,
-            scale: visualViewport.scale };
+            scale: visualViewport.scale,
+            // Whether the corner resizes the window, and whether the help says so.
+            corner: [getComputedStyle(canvas.parentElement).resize !== 'none',
+              getComputedStyle(document.getElementById('corner-help')).display !== 'none'] };
         });
         const what = `at ${width}x${height}: ${JSON.stringify(seen)}`;
         assert.equal(seen.scale, 1, `the browser zoomed ${what}`);
+        assert.equal(seen.corner[1], seen.corner[0], `the help ${seen.corner[1] ? 'sends' : 'does not send'} ` +
+          `people to the corner, which ${seen.corner[0] ? 'resizes' : 'does not resize'} the window ${what}`);
         assert.ok(seen.scrollWidth <= seen.viewport[0], `the page scrolls sideways ${what}`);
         assert.deepEqual(seen.shown, [seen.width, seen.height], `a picture pixel is not a CSS pixel ${what}`);
         assert.ok(seen.frame.left >= 0 && seen.frame.top >= 0 && seen.frame.right <= seen.viewport[0] &&
