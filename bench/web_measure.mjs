@@ -206,8 +206,9 @@ for (const name of browsers) {
   const loaded = { page: copies?.page ?? pageFolder, floor: copies?.floor ?? floorFolder };
   const page = await serveFolder(path.resolve(pageFolder), { watchConsole });
   const legacy = await serveFolder(path.resolve(legacyFolder), { watchConsole });
-  const browser = await startBrowser(name);
+  let browser = null;
   try {
+    browser = await startBrowser(name);
     await load(name, browser.browser, loaded.page);  // the browser's own warm-up, not counted
     const times = { page: [], floor: [] };
     let files = null;
@@ -254,7 +255,7 @@ for (const name of browsers) {
     compare(`${name}: burst of 20 resizes, each with its redraw`, ['glsketch', cost.page.map((c) => c.burst)],
       ['legacy', cost.legacy.map((c) => c.burst)], 1);
   } finally {
-    await browser.close();
+    await browser?.close();
     await page.close();
     await legacy.close();
     for (const copy of Object.values(copies ?? {})) rmSync(copy, { recursive: true, force: true });
