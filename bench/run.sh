@@ -5,7 +5,7 @@
 #   bench/run.sh frame          time onDisplay: recording stand-in, then offscreen Mesa
 #   bench/run.sh x11 [ROUNDS]   glsketch against bare_glut under Xvfb, ROUNDS of each (default 15)
 #   bench/run.sh x11-lines [ROUNDS]   the same against bare_glut --lines, which draws lines too
-#   bench/run.sh web [ROUNDS]   the page against web_floor and the legacy page in Chromium and Firefox, ROUNDS of each (default 9)
+#   bench/run.sh web [ROUNDS [BROWSER...]]   the page against web_floor and the legacy page in Chromium, Firefox and WebKit (or the BROWSERs named), ROUNDS of each (default 9)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -30,7 +30,7 @@ if [ "$1" = web ]; then
     cmake --build build-web-legacy -j "$(nproc)" >/dev/null
     rm -rf build-web-legacy/page
     cmake --install build-web-legacy --prefix build-web-legacy/page >/dev/null
-    exec node bench/web_measure.mjs build-web/page build-web/floor build-web-legacy/page "${2:-9}"
+    exec node bench/web_measure.mjs build-web/page build-web/floor build-web-legacy/page "${2:-9}" "${@:3}"
 fi
 need_packages $BENCH_PACKAGES
 build_tree bench >/dev/null  # in build-bench/
