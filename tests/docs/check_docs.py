@@ -26,6 +26,7 @@ to type rather than names):
 docs/testing.md states these rules for writers. Every finding is printed as
 FILE:LINE: what is wrong; the exit status is 1 when there is one.
 """
+import functools
 import os
 import re
 import sys
@@ -90,10 +91,11 @@ def github_anchor(heading):
     return text.replace(' ', '-')
 
 
-def anchors_of(path):
-    anchors, seen = set(), {}
+def prose_lines(path):
+    """The document's lines outside fenced code, with their numbers."""
+    lines = []
     in_fence = None
-    for line in read(path).splitlines():
+    for number, line in enumerate(read(path).splitlines(), 1):
         fence = FENCE.match(line)
         if fence:
             if in_fence is None:
@@ -101,8 +103,16 @@ def anchors_of(path):
             elif fence.group(1)[0] == in_fence:
                 in_fence = None
             continue
-        if in_fence is not None:
-            continue
+        if in_fence is None:
+            lines.append((number, line))
+    return lines
+
+
+# Read once a document, however many links lead into it.
+@functools.lru_cache(maxsize=None)
+def anchors_of(path):
+    anchors, seen = set(), {}
+    for _, line in prose_lines(path):
         anchors.update(HTML_ID.findall(line))
         heading = HEADING.match(line)
         if heading:
@@ -189,18 +199,7 @@ class Checker:
             self.report(doc, number, 'file %s does not exist' % span)
 
     def check(self, doc):
-        lines = []  # (number, line) outside fenced code
-        in_fence = None
-        for number, line in enumerate(read(doc).splitlines(), 1):
-            fence = FENCE.match(line)
-            if fence:
-                if in_fence is None:
-                    in_fence = fence.group(1)[0]
-                elif fence.group(1)[0] == in_fence:
-                    in_fence = None
-                continue
-            if in_fence is None:
-                lines.append((number, line))
+        lines = prose_lines(doc)
         named_files = set()
         for _, line in lines:
             for match in CODE_SPAN.finditer(line):
