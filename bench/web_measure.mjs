@@ -38,9 +38,13 @@ import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:f
 import { tmpdir } from 'node:os';
 import { gzipSync } from 'node:zlib';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { BROWSERS, serveFolder, startBrowser } from '../tests/web/browsers.mjs';
 import { CONSOLE_WATCH_PATH, withConsoleWatch } from '../tests/web/webkit.mjs';
-import { choose, clickAt, openPage, type } from '../tests/web/session.mjs';
+import { DESKTOP, TITLE, choose, clickAt, openPage, type } from '../tests/web/session.mjs';
+import {
+  PHONE, desktopInputs, eventTimingPercentile, markInputs, percentile, randomInputs, seeded, touchInputs,
+} from './web_input.mjs';
 
 const [pageFolder, floorFolder, legacyFolder, roundsArgument, ...browserNames] = process.argv.slice(2);
 const unknown = browserNames.filter((name) => !(name in BROWSERS));
@@ -51,6 +55,15 @@ if (!pageFolder || !floorFolder || !legacyFolder || unknown.length > 0) {
 }
 const rounds = Number(roundsArgument ?? 9);
 const browsers = browserNames.length > 0 ? browserNames : Object.keys(BROWSERS);
+// What to measure (GLSKETCH_BENCH_WEB, a list with commas; all by default).
+const PARTS = ['first', 'frame', 'input', 'memory'];
+const parts = new Set((process.env.GLSKETCH_BENCH_WEB ?? PARTS.join(',')).split(','));
+if ([...parts].some((part) => !PARTS.includes(part))) {
+  console.error(`GLSKETCH_BENCH_WEB: a list of ${PARTS.join(', ')}`);
+  process.exit(2);
+}
+// The floor of input to pixels: a page of its own, beside this file.
+const INPUT_FLOOR = fileURLToPath(new URL('input_floor', import.meta.url));
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -69,16 +82,16 @@ function markFirstFrame() {
 }
 
 // For WebKit, whose driver runs no script before the page's: a copy of the
-// page's folder whose index.html has markFirstFrame as its first script, a
+// page's folder whose index.html has the function as its first script, a
 // file of its own (the page's policy lets only its own files run). Resolves
 // to the copy's folder.
-const FIRST_FRAME_SCRIPT = 'bench-first-frame.js';
-function firstFrameCopy(folder) {
+const FIRST_SCRIPT = 'bench-first.js';
+function scriptFirstCopy(folder, script) {
   const copy = mkdtempSync(path.join(tmpdir(), 'glsketch-bench-'));
   cpSync(folder, copy, { recursive: true });
-  writeFileSync(path.join(copy, FIRST_FRAME_SCRIPT), `(${markFirstFrame})();\n`);
+  writeFileSync(path.join(copy, FIRST_SCRIPT), `(${script})();\n`);
   const index = path.join(copy, 'index.html');
-  writeFileSync(index, withConsoleWatch(readFileSync(index, 'utf8'), FIRST_FRAME_SCRIPT));
+  writeFileSync(index, withConsoleWatch(readFileSync(index, 'utf8'), FIRST_SCRIPT));
   return copy;
 }
 
@@ -106,7 +119,7 @@ async function loadFrom(name, browser, url) {
   const firstFrame = await tab.evaluate(() => window.firstFrame);
   await tab.close();
   // Not the page's: what this benchmark and WebKit's console watch add.
-  const added = [`/${FIRST_FRAME_SCRIPT}`, CONSOLE_WATCH_PATH];
+  const added = [`/${FIRST_SCRIPT}`, CONSOLE_WATCH_PATH];
   return { files: files.filter((file) => !added.includes(file)), firstFrame };
 }
 
@@ -199,61 +212,194 @@ function compare(label, [nameA, valuesA], [nameB, valuesB], digits) {
     `ratio per round ${median(ratios).toFixed(2)} (${range(ratios, 2)})`);
 }
 
+// Navigation to the first frame, glsketch's page against the floor's, and
+// the bytes each transfers.
+async function firstFrames(name, browser, loaded) {
+  await load(name, browser, loaded.page);  // the browser's own warm-up, not counted
+  const times = { page: [], floor: [] };
+  let files = null;
+  for (let round = 0; round < rounds; round++) {
+    // Each round the other page first, so that neither always follows the other.
+    const order = round % 2 ? ['floor', 'page'] : ['page', 'floor'];
+    for (const which of order) {
+      const { files: fetched, firstFrame } = await load(name, browser, loaded[which]);
+      if (which === 'page') files ??= fetched;
+      times[which].push(firstFrame);
+    }
+  }
+  if (name === browsers[0]) {
+    console.log(`bytes: the files ${name} asked for`);
+    for (const [label, folder] of [['glsketch', pageFolder], ['floor', floorFolder], ['legacy', legacyFolder]]) {
+      const { rows, total } = sizes(folder, files);
+      console.log(`${label}: bytes transferred, raw / gzip -9`);
+      for (const row of rows) console.log(`  ${row.file.padEnd(18)} ${String(row.raw).padStart(7)} ${String(row.gzip).padStart(7)}`);
+      console.log(`  ${'total'.padEnd(18)} ${String(total.raw).padStart(7)} ${String(total.gzip).padStart(7)}`);
+    }
+    const program = (folder) => sizes(folder, ['/glsketch.js']).total.gzip;
+    console.log(`the program, glsketch.js, gzip -9: glsketch / floor ${(program(pageFolder) / program(floorFolder)).toFixed(3)}, ` +
+      `legacy / floor ${(program(legacyFolder) / program(floorFolder)).toFixed(3)}`);
+  }
+  if (name === 'webkit') {
+    console.log('webkit: the first clear marked by a script first in both pages\' <head>, after console-watch.js ' +
+      '(its driver runs no script before the page\'s own, and has no console log)');
+  }
+  compare(`${name}: navigation to first frame`, ['glsketch', times.page], ['floor', times.floor], 0);
+}
+
+// The cost of a frame, glsketch's page against the legacy page.
+async function frameCosts(name, browser, pageUrl, legacyUrl) {
+  const cost = { page: [], legacy: [] };
+  for (let round = 0; round < rounds; round++) {
+    const order = round % 2 ? ['legacy', 'page'] : ['page', 'legacy'];
+    for (const which of order) {
+      cost[which].push(await frameCost(browser, which === 'page' ? pageUrl : legacyUrl));
+    }
+  }
+  const step = Math.min(...[...cost.page, ...cost.legacy].map((c) => c.clockStep));
+  console.log(`${name}: the page's clock steps by ${step.toFixed(3)} ms (a sample is 10 redraws)`);
+  compare(`${name}: redraw of 20 circles of 60 sides, issued`, ['glsketch', cost.page.map((c) => c.issued)],
+    ['legacy', cost.legacy.map((c) => c.issued)], 2);
+  compare(`${name}: redraw of 20 circles of 60 sides, drawn`, ['glsketch', cost.page.map((c) => c.drawn)],
+    ['legacy', cost.legacy.map((c) => c.drawn)], 2);
+  compare(`${name}: burst of 20 resizes, each with its redraw`, ['glsketch', cost.page.map((c) => c.burst)],
+    ['legacy', cost.legacy.map((c) => c.burst)], 1);
+}
+
+// A tab at url with markInputs run before the page's scripts (in WebKit,
+// the served copy has it first), once it has drawn: glsketch's page once
+// the program has set its title and callbacks.
+async function openForInputs(name, browser, url, isPage, viewport) {
+  const tab = await browser.newPage();
+  await tab.setViewport(viewport);
+  if (name !== 'webkit') await tab.evaluateOnNewDocument(markInputs);
+  await tab.goto(url);
+  await tab.waitForFunction(() => window.inputLatency !== undefined && document.readyState === 'complete',
+    { timeout: 30000 });
+  if (isPage) {
+    await tab.waitForFunction((title) => document.querySelector('title').textContent === title && typeof GLUT !== 'undefined' &&
+      GLUT.mouseFunc !== null, { timeout: 30000 }, TITLE);
+  }
+  await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  return tab;
+}
+
+const INPUT_SAMPLES = 10;  // of each input, in each tab
+
+// Input to pixels, glsketch's page against the input floor: in each round a
+// tab of each in turn, the other first each round, INPUT_SAMPLES of each
+// input in each; touch where the browser's driver sends it.
+async function inputLatencies(name, browser) {
+  const watchConsole = name === 'webkit';
+  const served = {};
+  const copies = [];
+  for (const [which, folder] of [['page', pageFolder], ['floor', INPUT_FLOOR]]) {
+    let from = path.resolve(folder);
+    if (watchConsole) copies.push(from = scriptFirstCopy(from, markInputs));
+    served[which] = await serveFolder(from, { watchConsole });
+  }
+  // WebKit's driver sends a touch as a mouse (tests/web/webkit.mjs).
+  const touch = name !== 'webkit';
+  const samples = { page: {}, floor: {} };
+  const add = (which, results) => {
+    for (const [kind, values] of Object.entries(results)) (samples[which][kind] ??= []).push(...values);
+  };
+  let eventTiming = false;
+  try {
+    for (let round = 0; round < rounds; round++) {
+      const order = round % 2 ? ['floor', 'page'] : ['page', 'floor'];
+      for (const which of order) {
+        const isPage = which === 'page';
+        const random = seeded(1000 + round);
+        let tab = await openForInputs(name, browser, served[which].url, isPage, DESKTOP);
+        eventTiming = await tab.evaluate(() => window.inputLatency.eventTiming);
+        add(which, await desktopInputs(tab, isPage, INPUT_SAMPLES, random));
+        await tab.close();
+        if (!touch) continue;
+        tab = await openForInputs(name, browser, served[which].url, isPage, PHONE);
+        add(which, await touchInputs(tab, isPage, INPUT_SAMPLES, random));
+        await tab.close();
+      }
+    }
+  } finally {
+    for (const server of Object.values(served)) await server.close();
+    for (const copy of copies) rmSync(copy, { recursive: true, force: true });
+  }
+  console.log(`${name}: input to the end of its first frame, ms, ${rounds} rounds of ${INPUT_SAMPLES} of each input ` +
+    `on each page; our own measure${eventTiming ? ', and Event Timing\'s duration (to the frame presented; ' +
+      'under 16 ms it gives none: "<16")' : ' (no Event Timing API here)'}` +
+    (touch ? '' : '; no touch: its driver sends a touch as a mouse'));
+  const header = ['input', 'n', 'page median', 'floor median', 'page p98', 'floor p98', 'p98 ratio', 'median diff'];
+  if (eventTiming) header.push('ET page med/p98', 'ET floor med/p98');
+  console.log(`  ${header.join(' | ')}`);
+  for (const kind of Object.keys(samples.page)) {
+    const own = (which) => samples[which][kind].map((s) => s.own);
+    const [pm, fm] = ['page', 'floor'].map((w) => median(own(w)));
+    const [p98, f98] = ['page', 'floor'].map((w) => percentile(own(w), 98));
+    const row = [kind, own('page').length, pm.toFixed(1), fm.toFixed(1), p98.toFixed(1), f98.toFixed(1),
+      (p98 / f98).toFixed(2), (pm - fm).toFixed(1)];
+    if (eventTiming) {
+      for (const which of ['page', 'floor']) {
+        const et = samples[which][kind].map((s) => s.eventTiming);
+        row.push(kind === 'long press' ? 'n/a' : `${eventTimingPercentile(et, 50)}/${eventTimingPercentile(et, 98)}`);
+      }
+    }
+    console.log(`  ${row.join(' | ')}`);
+  }
+}
+
+// The page's memory after 10,000 random inputs against after its first
+// frame, and after 1,000 and 20,000: what grows with the work grows from
+// 1,000 to 10,000 to 20,000, past the warm-up of the first thousand.
+// WebAssembly's memory and the page's elements in every browser; the
+// JavaScript heap, collected first, where the browser tells it (Chromium,
+// through CDP).
+async function memoryAfterInputs(name, browser) {
+  const watchConsole = name === 'webkit';
+  const copy = watchConsole ? scriptFirstCopy(path.resolve(pageFolder), markInputs) : null;
+  const served = await serveFolder(copy ?? path.resolve(pageFolder), { watchConsole });
+  try {
+    const tab = await openForInputs(name, browser, served.url, true, DESKTOP);
+    let heap = async () => null;
+    if (name === 'chromium') {
+      const cdp = await tab.createCDPSession();
+      heap = async () => {
+        await cdp.send('HeapProfiler.collectGarbage');
+        return (await cdp.send('Runtime.getHeapUsage')).usedSize;
+      };
+    }
+    const readings = [];
+    let done = 0;
+    for (const upTo of [0, 1000, 10000, 20000]) {
+      const reading = await randomInputs(tab, 39, upTo - done);
+      readings.push({ inputs: upTo, ...reading, heap: await heap() });
+      done = upTo;
+    }
+    await tab.close();
+    const mb = (bytes) => (bytes / 2 ** 20).toFixed(2);
+    const row = (what, format) => readings.map((r) => format(r[what])).join(', ');
+    console.log(`${name}: memory after 0 (the first frame), 1,000, 10,000 and 20,000 random clicks, keys and menu choices ` +
+      `(seed 39): WebAssembly ${row('wasm', mb)} MiB; elements ${row('elements', String)}; JavaScript heap, collected: ` +
+      (readings[0].heap === null ? 'not told by this browser' : `${row('heap', mb)} MiB`));
+  } finally {
+    await served.close();
+    if (copy) rmSync(copy, { recursive: true, force: true });
+  }
+}
+
 for (const name of browsers) {
   // WebKit's pages, served with console-watch.js (see the top).
   const watchConsole = name === 'webkit';
-  const copies = watchConsole ? { page: firstFrameCopy(pageFolder), floor: firstFrameCopy(floorFolder) } : null;
+  const copies = watchConsole ? { page: scriptFirstCopy(pageFolder, markFirstFrame), floor: scriptFirstCopy(floorFolder, markFirstFrame) } : null;
   const loaded = { page: copies?.page ?? pageFolder, floor: copies?.floor ?? floorFolder };
   const page = await serveFolder(path.resolve(pageFolder), { watchConsole });
   const legacy = await serveFolder(path.resolve(legacyFolder), { watchConsole });
   let browser = null;
   try {
     browser = await startBrowser(name);
-    await load(name, browser.browser, loaded.page);  // the browser's own warm-up, not counted
-    const times = { page: [], floor: [] };
-    let files = null;
-    for (let round = 0; round < rounds; round++) {
-      // Each round the other page first, so that neither always follows the other.
-      const order = round % 2 ? ['floor', 'page'] : ['page', 'floor'];
-      for (const which of order) {
-        const { files: fetched, firstFrame } = await load(name, browser.browser, loaded[which]);
-        if (which === 'page') files ??= fetched;
-        times[which].push(firstFrame);
-      }
-    }
-    if (name === browsers[0]) {
-      console.log(`bytes: the files ${name} asked for`);
-      for (const [label, folder] of [['glsketch', pageFolder], ['floor', floorFolder], ['legacy', legacyFolder]]) {
-        const { rows, total } = sizes(folder, files);
-        console.log(`${label}: bytes transferred, raw / gzip -9`);
-        for (const row of rows) console.log(`  ${row.file.padEnd(18)} ${String(row.raw).padStart(7)} ${String(row.gzip).padStart(7)}`);
-        console.log(`  ${'total'.padEnd(18)} ${String(total.raw).padStart(7)} ${String(total.gzip).padStart(7)}`);
-      }
-      const program = (folder) => sizes(folder, ['/glsketch.js']).total.gzip;
-      console.log(`the program, glsketch.js, gzip -9: glsketch / floor ${(program(pageFolder) / program(floorFolder)).toFixed(3)}, ` +
-        `legacy / floor ${(program(legacyFolder) / program(floorFolder)).toFixed(3)}`);
-    }
-    if (name === 'webkit') {
-      console.log('webkit: the first clear marked by a script first in both pages\' <head>, after console-watch.js ' +
-        '(its driver runs no script before the page\'s own, and has no console log)');
-    }
-    compare(`${name}: navigation to first frame`, ['glsketch', times.page], ['floor', times.floor], 0);
-
-    const cost = { page: [], legacy: [] };
-    for (let round = 0; round < rounds; round++) {
-      const order = round % 2 ? ['legacy', 'page'] : ['page', 'legacy'];
-      for (const which of order) {
-        cost[which].push(await frameCost(browser.browser, which === 'page' ? page.url : legacy.url));
-      }
-    }
-    const step = Math.min(...[...cost.page, ...cost.legacy].map((c) => c.clockStep));
-    console.log(`${name}: the page's clock steps by ${step.toFixed(3)} ms (a sample is 10 redraws)`);
-    compare(`${name}: redraw of 20 circles of 60 sides, issued`, ['glsketch', cost.page.map((c) => c.issued)],
-      ['legacy', cost.legacy.map((c) => c.issued)], 2);
-    compare(`${name}: redraw of 20 circles of 60 sides, drawn`, ['glsketch', cost.page.map((c) => c.drawn)],
-      ['legacy', cost.legacy.map((c) => c.drawn)], 2);
-    compare(`${name}: burst of 20 resizes, each with its redraw`, ['glsketch', cost.page.map((c) => c.burst)],
-      ['legacy', cost.legacy.map((c) => c.burst)], 1);
+    if (parts.has('first')) await firstFrames(name, browser.browser, loaded);
+    if (parts.has('frame')) await frameCosts(name, browser.browser, page.url, legacy.url);
+    if (parts.has('input')) await inputLatencies(name, browser.browser);
+    if (parts.has('memory')) await memoryAfterInputs(name, browser.browser);
   } finally {
     await browser?.close();
     await page.close();

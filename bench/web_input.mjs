@@ -1,0 +1,322 @@
+// Input to pixels on glsketch's page, against the floor page
+// (bench/input_floor/: one WebGL point drawn at each input in its own
+// requestAnimationFrame, no GLUT, no emscripten, no program); and the page's
+// memory after 10,000 random inputs. Called by web_measure.mjs, which opens
+// the tabs; markInputs runs in each page before the page's own scripts.
+//
+// What is timed, from the input event's own time stamp (the moment the
+// browser took the input in) to the end of the first frame that shows the
+// answer:
+//   click       a left press places a shape          (from its mousedown)
+//   Enter       the keyboard pointer's click         (keydown)
+//   I           with 20 circles of 60 sides shown    (keydown of "I")
+//   menu        a click on the menu's "Erase"; the   (mouseup)
+//               menu gone and the picture cleared
+//   tap         a finger lifted places a shape       (pointerup)
+//   long press  a finger held opens the menu         (the pointerdown's time
+//               stamp + 500 ms, when the long press's time is up)
+// The floor answers each of these by drawing its point.
+//
+// Two measures, side by side:
+// - our own, in every browser: the change is seen where it is made (a WebGL
+//   clear or draw, which both pages make only in a requestAnimationFrame;
+//   a menu added or removed), and the frame that shows it has been made once
+//   a message posted after it arrives: from within the frame's callbacks,
+//   the message runs after the browser has updated the rendering; a change
+//   made outside a frame goes to the next one. It ends where the main thread
+//   hands the frame on, before the compositor and the screen.
+// - the Event Timing API's duration, where the browser has it: from the
+//   event's time stamp to the next frame presented after its handlers ran, in
+//   steps of 8 ms, and reported only from 16 ms up. An interaction under
+//   16 ms has no entry, and counts as under 16 here; a percentile that falls
+//   among those is shown as "<16". A long press has no event at its end,
+//   so the API cannot see it.
+import { phone } from '../tests/web/session.mjs';
+
+export const LONG_PRESS = 500;
+
+// In the page, before its own scripts: notes the inputs, the changes and the
+// frames. window.inputLatency.arm(on, needs, after) starts a measure: it
+// starts at the first event matching on ({ type, and any of key, button,
+// pointerType }) plus after ms, and ends with the first frame made after
+// every change in needs ('draw', 'menu') has been seen since the start.
+export function markInputs() {
+  const state = { armed: null, entries: [] };
+  window.inputLatency = state;
+  const matches = (event, on) => Object.keys(on).every((key) => event[key] === on[key]);
+  for (const type of ['mousedown', 'mouseup', 'keydown', 'pointerdown', 'pointerup']) {
+    window.addEventListener(type, (event) => {
+      const armed = state.armed;
+      if (armed && armed.start === null && matches(event, armed.on)) armed.start = event.timeStamp + armed.after;
+    }, true);
+  }
+
+  // Whether a frame's callbacks are running now.
+  const frame = window.requestAnimationFrame.bind(window);
+  let inFrame = false;
+  window.requestAnimationFrame = (callback) => frame((time) => {
+    inFrame = true;
+    try {
+      callback(time);
+    } finally {
+      inFrame = false;
+    }
+  });
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    if (state.armed && state.armed.end === null) state.armed.end = performance.now();
+  };
+  const frameMade = () => channel.port2.postMessage(0);
+
+  function changed(what) {
+    const armed = state.armed;
+    if (!armed || armed.start === null || armed.ending || performance.now() < armed.start) return;
+    armed.seen[what] = true;
+    if (!armed.needs.every((need) => armed.seen[need])) return;
+    armed.ending = true;
+    if (inFrame) frameMade();
+    else frame(frameMade);
+  }
+  for (const context of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
+    if (!context) continue;
+    for (const method of ['clear', 'drawArrays', 'drawElements']) {
+      const original = context.prototype[method];
+      context.prototype[method] = function (...values) {
+        changed('draw');
+        return original.apply(this, values);
+      };
+    }
+  }
+  const isMenu = (node) => node.classList?.contains('glut-menu');
+  new MutationObserver((records) => {
+    if (records.some((record) => [...record.addedNodes, ...record.removedNodes].some(isMenu))) changed('menu');
+  }).observe(document, { childList: true, subtree: true });
+
+  state.eventTiming = typeof PerformanceEventTiming !== 'undefined';
+  if (state.eventTiming) {
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) {
+        state.entries.push({ name: entry.name, startTime: entry.startTime, duration: entry.duration });
+      }
+    }).observe({ type: 'event', durationThreshold: 16, buffered: true });
+  }
+
+  state.arm = (on, needs, after = 0) => {
+    state.armed = { on, needs, after, start: null, seen: {}, ending: false, end: null };
+    state.entries.length = 0;
+  };
+  // The measure: { own (ms), eventTiming (ms, or null when under 16 ms or
+  // not available) }.
+  state.take = () => {
+    const { on, start, end, after } = state.armed;
+    const event = state.entries.filter((entry) => entry.name === on.type && Math.abs(entry.startTime + after - start) < 1);
+    state.armed = null;
+    return { own: end - start, eventTiming: event.length > 0 ? Math.max(...event.map((entry) => entry.duration)) : null };
+  };
+}
+
+export function seeded(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s * 1664525 + 1013904223) >>> 0;
+    return s / 2 ** 32;
+  };
+}
+
+const BOUND = 20000;
+const settle = (page) => page.evaluate(() => new Promise((resolve) => {
+  requestAnimationFrame(() => requestAnimationFrame(resolve));
+}));
+
+async function canvasAt(page) {
+  return page.evaluate(() => {
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    return { x: box.left, y: box.top, width: box.width, height: box.height };
+  });
+}
+
+// One measure: arms the page, acts, waits for the frame.
+async function measure(page, { on, needs, after = 0 }, act) {
+  await page.evaluate((o, n, a) => window.inputLatency.arm(o, n, a), on, needs, after);
+  const done = () => page.waitForFunction(() => window.inputLatency.armed?.end !== null, { timeout: BOUND, polling: 20 });
+  await act(done);
+  await done();
+  const result = await page.evaluate(() => window.inputLatency.take());
+  await settle(page);
+  return result;
+}
+
+// The inputs by mouse and keyboard: samples of click, Enter, menu and I, in
+// a tab at a desktop's size. isPage: glsketch's page, with its menu, else the floor.
+export async function desktopInputs(page, isPage, samples, random) {
+  const box = await canvasAt(page);
+  const point = () => ({ x: box.x + 40 + random() * (box.width - 80), y: box.y + 40 + random() * (box.height - 80) });
+  const draws = { needs: ['draw'] };
+  const results = { click: [], Enter: [], menu: [], I: [] };
+  // The keys go to the picture, as after Tab; a click leaves the focus where it was.
+  await page.evaluate(() => document.getElementById('canvas').focus());
+  const shiftI = async () => {
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('I');
+    await page.keyboard.up('Shift');
+  };
+  // Opens glsketch's menu from the keyboard (the right button would stay
+  // down in WebKit's driver: tests/web/webkit.mjs) and clicks an entry.
+  const chooseEntry = async (label, measured) => {
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('F10');
+    await page.keyboard.up('Shift');
+    await page.waitForSelector('.glut-menu', { timeout: BOUND });
+    const entry = await page.evaluate((text) => {
+      const found = [...document.querySelectorAll('.glut-menu-entry')].find((e) => e.textContent === text);
+      const r = found.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    }, label);
+    await page.mouse.move(entry.x - 2, entry.y);
+    await page.mouse.move(entry.x, entry.y);
+    const click = async () => {
+      await page.mouse.down();
+      await page.mouse.up();
+    };
+    if (measured) return measure(page, { on: { type: 'mouseup', button: 0 }, needs: ['menu', 'draw'] }, click);
+    await click();
+    await page.waitForFunction(() => document.querySelector('.glut-menu') === null, { timeout: BOUND });
+    return null;
+  };
+
+  for (let i = 0; i < samples; i++) {
+    const at = point();
+    results.click.push(await measure(page, { on: { type: 'mousedown', button: 0 }, ...draws },
+      () => page.mouse.click(at.x, at.y)));
+    results.Enter.push(await measure(page, { on: { type: 'keydown', key: 'Enter' }, ...draws },
+      () => page.keyboard.press('Enter')));
+    if (isPage) {
+      results.menu.push(await chooseEntry('Erase', true));
+    } else {
+      // The floor has no menu: a click's release, as the entry's is timed.
+      const spot = point();
+      await page.mouse.move(spot.x, spot.y);
+      await page.mouse.down();
+      results.menu.push(await measure(page, { on: { type: 'mouseup', button: 0 }, ...draws }, () => page.mouse.up()));
+    }
+  }
+  if (isPage) {
+    await chooseEntry('Circle', false);
+    for (let i = 0; i < 20; i++) {
+      const at = { x: box.x + 60 + 120 * (i % 5), y: box.y + 60 + 110 * Math.floor(i / 5) };
+      await page.mouse.click(at.x, at.y);
+    }
+    for (let i = 0; i < 4; i++) await shiftI();  // 40 sides to 60, the most
+    await settle(page);
+  }
+  for (let i = 0; i < samples; i++) {
+    results.I.push(await measure(page, { on: { type: 'keydown', key: 'I' }, ...draws }, shiftI));
+  }
+  return results;
+}
+
+// The inputs by touch: samples of tap and long press, in a tab at a phone's size.
+export async function touchInputs(page, isPage, samples, random) {
+  const box = await canvasAt(page);
+  const point = () => ({ x: box.x + 30 + random() * (box.width - 60), y: box.y + 30 + random() * (box.height - 60) });
+  const results = { tap: [], 'long press': [] };
+  for (let i = 0; i < samples; i++) {
+    const at = point();
+    results.tap.push(await measure(page, { on: { type: 'pointerup', pointerType: 'touch' }, needs: ['draw'] },
+      async () => (await page.touchscreen.touchStart(at.x, at.y)).end()));
+    const held = point();
+    let finger = null;
+    results['long press'].push(await measure(page,
+      { on: { type: 'pointerdown', pointerType: 'touch' }, needs: [isPage ? 'menu' : 'draw'], after: LONG_PRESS },
+      async (done) => {
+        finger = await page.touchscreen.touchStart(held.x, held.y);
+        await done();
+        await finger.end();
+      }));
+    if (isPage) {
+      // A tap off the menu closes it, and places nothing.
+      const off = { x: box.x + 5, y: box.y + box.height - 5 };
+      await (await page.touchscreen.touchStart(off.x, off.y)).end();
+      await page.waitForFunction(() => document.querySelector('.glut-menu') === null, { timeout: BOUND });
+      await settle(page);
+    }
+  }
+  return results;
+}
+
+export const PHONE = phone(412, 915);
+
+// The p-th percentile (0–100) of values by the nearest rank.
+export function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil(p / 100 * sorted.length) - 1))];
+}
+
+// Event Timing's percentile: entries under 16 ms are missing (null), and sort first.
+export function eventTimingPercentile(values, p) {
+  const value = percentile(values.map((v) => (v === null ? -1 : v)), p);
+  return value < 0 ? '<16' : value.toFixed(0);
+}
+
+// In glsketch's page: count random left clicks, keys and menu choices, given
+// as the browser gives them to the page's listeners (events dispatched on the
+// canvas, the menu's entries and the window), a frame drawn after every 20.
+// The sequence is seeded once and goes on from call to call. Resolves to the
+// page's WebAssembly memory and its number of elements after them.
+export async function randomInputs(page, seed, count) {
+  return page.evaluate(async (seedValue, total) => {
+    window.randomInputsState ??= seedValue >>> 0;
+    const random = () => {
+      window.randomInputsState = (window.randomInputsState * 1664525 + 1013904223) >>> 0;
+      return window.randomInputsState / 2 ** 32;
+    };
+    const canvas = document.getElementById('canvas');
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    const mouse = (target, type, button, x, y) => target.dispatchEvent(new MouseEvent(type,
+      { bubbles: true, cancelable: true, composed: true, button, buttons: type === 'mousedown' ? 1 << button : 0, clientX: x, clientY: y }));
+    const keys = ['I', 'i', 'a', 'Enter', 'ArrowLeft', 'ArrowUp'];
+    const key = (name) => {
+      const code = name.length === 1 ? name.toUpperCase().charCodeAt(0) : { Enter: 13, ArrowLeft: 37, ArrowUp: 38 }[name];
+      for (const type of ['keydown', 'keypress', 'keyup']) {
+        canvas.dispatchEvent(new KeyboardEvent(type, { bubbles: true, cancelable: true, key: name, keyCode: code,
+          charCode: type === 'keypress' ? name.charCodeAt(0) : 0, shiftKey: name === 'I' }));
+      }
+    };
+    canvas.focus();
+    for (let step = 1; step <= total; step++) {
+      const box = canvas.getBoundingClientRect();
+      const x = box.left + random() * box.width;
+      const y = box.top + random() * box.height;
+      const kind = random();
+      if (kind < 0.5) {
+        mouse(canvas, 'mousedown', 0, x, y);
+        mouse(canvas, 'mouseup', 0, x, y);
+      } else if (kind < 0.8) {
+        key(keys[Math.floor(random() * keys.length)]);
+      } else {
+        // The right button's menu, and an entry clicked: a colour, a shape or Erase.
+        mouse(canvas, 'mousedown', 2, x, y);
+        mouse(canvas, 'mouseup', 2, x, y);
+        const entries = (menu) => [...menu.querySelectorAll('.glut-menu-entry[role=menuitem]')]
+          .filter((entry) => entry.textContent !== 'Quit');
+        const pick = (menu) => {
+          const list = entries(menu);
+          return list[Math.floor(random() * list.length)];
+        };
+        let entry = pick(document);
+        if (entry?.getAttribute('aria-haspopup')) {
+          mouse(entry, 'mousedown', 0, x, y);
+          mouse(entry, 'mouseup', 0, x, y);
+          entry = pick([...document.querySelectorAll('.glut-menu')].at(-1));
+        }
+        if (!entry) throw new Error('no menu opened on the right button');
+        mouse(entry, 'mousedown', 0, x, y);
+        mouse(entry, 'mouseup', 0, x, y);
+        if (document.querySelector('.glut-menu')) throw new Error('a menu stayed open after its entry was clicked');
+      }
+      if (step % 20 === 0) await frame();
+    }
+    await frame();
+    return { wasm: wasmMemory.buffer.byteLength, elements: document.getElementsByTagName('*').length };
+  }, seed, count);
+}
