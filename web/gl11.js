@@ -80,6 +80,7 @@ var LibraryGL11 = {
 
     context: null,       // the WebGL context set up for drawing
     buffer: null,
+    settingUp: 0,        // the timer that sets it up after a frame that drew nothing
 
     init: function() {
       GL11.vertices = new Float32Array(6 * 1024);
@@ -216,7 +217,18 @@ var LibraryGL11 = {
   },
 
   glFlush: function() {
-    if (!GL11.inPrimitive()) GL11.draw();
+    if (GL11.inPrimitive()) return;
+    GL11.draw();
+    // A frame with nothing to draw (the first, of an empty picture) leaves
+    // the shaders to compile: they compile once it is on the screen, so that
+    // neither it nor the first shape's frame waits for them.
+    if (!GL11.context && !GL11.settingUp) {
+      GL11.settingUp = setTimeout(function() {
+        GL11.settingUp = 0;
+        var gl = GL11.live();
+        if (gl && GL11.context !== gl) GL11.setUp();
+      });
+    }
   },
 
   glMatrixMode: function(mode) {

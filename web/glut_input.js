@@ -220,12 +220,13 @@ var LibraryGlutInput = {
     },
 
     // Places the mark, which shows only while the window has the focus; its
-    // focus places it again.
+    // focus places it again. Moved by a transform, which leaves the page's
+    // layout as it was: GLUT measures the canvas on every move of the mouse,
+    // and a changed layout would have to be worked out again there and then.
     showPointer: function() {
       if (document.activeElement !== Module['canvas']) return;
       var at = GlutInput.pointerAt();
-      GlutInput.mark.style.left = at.x + 'px';
-      GlutInput.mark.style.top = at.y + 'px';
+      GlutInput.mark.style.transform = 'translate(' + at.x + 'px,' + at.y + 'px)';
     },
 
     onMouseMove: function(event) {
