@@ -5,7 +5,7 @@
 #   bench/run.sh frame          time onDisplay: recording stand-in, then offscreen Mesa
 #   bench/run.sh x11 [ROUNDS]   glsketch against bare_glut under Xvfb, ROUNDS of each (default 15)
 #   bench/run.sh x11-lines [ROUNDS]   the same against bare_glut --lines, which draws lines too
-#   bench/run.sh web [ROUNDS [BROWSER...]]   the page against web_floor and the legacy page in Chromium, Firefox and WebKit (or the BROWSERs named), ROUNDS of each (default 9)
+#   bench/run.sh web [ROUNDS [BROWSER...]]   the page against its floors and the legacy page in Chromium, Firefox and WebKit (or the BROWSERs named), ROUNDS of each (default 9): load, worker, frame, input to pixels, memory
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh

@@ -31,7 +31,7 @@
 //   16 ms has no entry, and counts as under 16 here; a percentile that falls
 //   among those is shown as "<16". A long press has no event at its end,
 //   so the API cannot see it.
-import { phone } from '../tests/web/session.mjs';
+import { penOver, phone } from '../tests/web/session.mjs';
 
 export const LONG_PRESS = 500;
 
@@ -237,6 +237,34 @@ export async function touchInputs(page, isPage, samples, random) {
       // A tap off the menu closes it, and places nothing.
       const off = { x: box.x + 5, y: box.y + box.height - 5 };
       await (await page.touchscreen.touchStart(off.x, off.y)).end();
+      await page.waitForFunction(() => document.querySelector('.glut-menu') === null, { timeout: BOUND });
+      await settle(page);
+    }
+  }
+  return results;
+}
+
+// Long presses by a pen, for a browser whose driver sends no touch but a
+// pen's landing (WebKit's: its lift comes as a click alone, with no
+// pointerup, so a pen's tap cannot be timed there, and the pen lands only
+// once in a tab).
+export async function penLongPresses(page, isPage, samples, random) {
+  const box = await canvasAt(page);
+  const pen = await penOver({ page });
+  const results = { 'long press': [] };
+  for (let i = 0; i < samples; i++) {
+    const x = 30 + random() * (box.width - 60);
+    const y = 30 + random() * (box.height - 60);
+    await pen.move(x, y);
+    results['long press'].push(await measure(page,
+      { on: { type: 'pointerdown', pointerType: 'pen' }, needs: [isPage ? 'menu' : 'draw'], after: LONG_PRESS },
+      async (done) => {
+        await pen.down();
+        await done();
+        await pen.up();
+      }));
+    if (isPage) {
+      await page.keyboard.press('Escape');
       await page.waitForFunction(() => document.querySelector('.glut-menu') === null, { timeout: BOUND });
       await settle(page);
     }

@@ -13,6 +13,8 @@
 //   Each browser loads glsketch's page and the floor's in turn, ROUNDS times
 //   each, in a tab of its own with nothing cached (a first visit, at an
 //   address of its own), so both see the same load;
+// - what the service worker costs a first visit and saves a second one
+//   (workerCosts), in Chromium and Firefox;
 // - the cost of a frame, glsketch's page against the legacy page, in turn,
 //   ROUNDS times each, with 20 circles of 60 sides placed by clicks: a
 //   redraw issued (the program's display callback: its GL calls made, the
@@ -21,13 +23,16 @@
 //   median of 15 samples of 10 redraws; and a burst of 20 resizes, each the
 //   program's reshape and a redraw drawn, median of 5 bursts. The page's
 //   clock's step is printed beside them: Firefox's and WebKit's count in
-//   whole milliseconds, so a redraw there is known to a tenth of one.
+//   whole milliseconds, so a redraw there is known to a tenth of one;
+// - input to pixels, glsketch's page against bench/input_floor/, and the
+//   page's memory after 10,000 random inputs (web_input.mjs says how).
 //
 // Medians over the rounds, their min–max, and the ratio of the medians.
+// GLSKETCH_BENCH_WEB=first,worker,frame,input,memory picks some of them.
 //
 // WebKit's driver cannot run a script before the page's own, as puppeteer
 // does in the other two: there the first clear is marked by the same script
-// put first in the <head> of both pages (firstFrameCopy), a file of the
+// put first in the <head> of both pages (scriptFirstCopy), a file of the
 // page's own address, fetched before the page's scripts. WebKit's driver has
 // no console log either, so its pages are served with the tests'
 // console-watch.js first in them, both pages alike. Each of its pages is a
@@ -43,7 +48,8 @@ import { BROWSERS, serveFolder, startBrowser } from '../tests/web/browsers.mjs';
 import { CONSOLE_WATCH_PATH, withConsoleWatch } from '../tests/web/webkit.mjs';
 import { DESKTOP, TITLE, choose, clickAt, openPage, type } from '../tests/web/session.mjs';
 import {
-  PHONE, desktopInputs, eventTimingPercentile, markInputs, percentile, randomInputs, seeded, touchInputs,
+  PHONE, desktopInputs, eventTimingPercentile, markInputs, penLongPresses, percentile, randomInputs, seeded,
+  touchInputs,
 } from './web_input.mjs';
 
 const [pageFolder, floorFolder, legacyFolder, roundsArgument, ...browserNames] = process.argv.slice(2);
@@ -56,7 +62,7 @@ if (!pageFolder || !floorFolder || !legacyFolder || unknown.length > 0) {
 const rounds = Number(roundsArgument ?? 9);
 const browsers = browserNames.length > 0 ? browserNames : Object.keys(BROWSERS);
 // What to measure (GLSKETCH_BENCH_WEB, a list with commas; all by default).
-const PARTS = ['first', 'frame', 'input', 'memory'];
+const PARTS = ['first', 'worker', 'frame', 'input', 'memory'];
 const parts = new Set((process.env.GLSKETCH_BENCH_WEB ?? PARTS.join(',')).split(','));
 if ([...parts].some((part) => !PARTS.includes(part))) {
   console.error(`GLSKETCH_BENCH_WEB: a list of ${PARTS.join(', ')}`);
@@ -265,6 +271,68 @@ async function frameCosts(name, browser, pageUrl, legacyUrl) {
     ['legacy', cost.legacy.map((c) => c.burst)], 1);
 }
 
+// What the service worker costs a first visit and saves a second, in the
+// browsers that keep a worker from one tab to the next (each WebKit page is
+// a MiniBrowser of its own). The page as served against a copy without its
+// worker (no service-worker.js: the page's registration fails, and it works
+// as from the disk), each round the other first, at an address of its own;
+// the server lets the browser store the files but asks it to check them each
+// time (no-cache). A visit is a new tab; the second is to the same address.
+async function workerCosts(name, browser) {
+  const bare = mkdtempSync(path.join(tmpdir(), 'glsketch-bench-'));
+  cpSync(pageFolder, bare, { recursive: true });
+  rmSync(path.join(bare, 'service-worker.js'));
+  const times = { with: { first: [], second: [] }, without: { first: [], second: [] } };
+  const visit = async (url, registered) => {
+    const tab = await browser.newPage();
+    await tab.setViewport(DESKTOP);
+    await tab.evaluateOnNewDocument(markFirstFrame);
+    await tab.goto(url);
+    await tab.waitForFunction(() => window.firstFrame !== undefined, { timeout: 30000 });
+    const firstFrame = await tab.evaluate(() => window.firstFrame);
+    // The worker active, its files kept; or the page loaded, with none.
+    if (registered) {
+      await tab.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated',
+        { timeout: 30000, polling: 50 });
+    } else {
+      await tab.waitForFunction(() => document.readyState === 'complete', { timeout: 30000 });
+    }
+    await tab.close();
+    return firstFrame;
+  };
+  try {
+    for (let round = 0; round < rounds; round++) {
+      const order = round % 2 ? ['without', 'with'] : ['with', 'without'];
+      for (const which of order) {
+        const server = await serveFolder(which === 'with' ? path.resolve(pageFolder) : bare, { stored: true });
+        try {
+          times[which].first.push(await visit(server.url, which === 'with'));
+          times[which].second.push(await visit(server.url, which === 'with'));
+        } finally {
+          await server.close();
+        }
+      }
+    }
+  } finally {
+    rmSync(bare, { recursive: true, force: true });
+  }
+  const kept = sizes(pageFolder, workerOf(pageFolder));
+  console.log(`${name}: the worker keeps ${kept.rows.length} files, ${kept.total.raw} bytes (${kept.total.gzip} gzip -9), ` +
+    'fetched again once the page has loaded on a first visit');
+  compare(`${name}: first visit, navigation to first frame`, ['with the worker', times.with.first],
+    ['without', times.without.first], 0);
+  compare(`${name}: second visit, navigation to first frame`, ['with the worker', times.with.second],
+    ['without', times.without.second], 0);
+}
+
+// The files the built worker keeps, as addresses ('/glsketch.js', ...).
+function workerOf(folder) {
+  const worker = readFileSync(path.join(folder, 'service-worker.js'), 'utf8');
+  const list = worker.match(/^const FILES = \[(.*)\];$/m);
+  if (!list) throw new Error('service-worker.js has no list of FILES');
+  return [...list[1].matchAll(/'([^']+)'/g)].map(([, file]) => `/${file}`);
+}
+
 // A tab at url with markInputs run before the page's scripts (in WebKit,
 // the served copy has it first), once it has drawn: glsketch's page once
 // the program has set its title and callbacks.
@@ -284,6 +352,7 @@ async function openForInputs(name, browser, url, isPage, viewport) {
 }
 
 const INPUT_SAMPLES = 10;  // of each input, in each tab
+const PEN_TABS = 3;        // WebKit: tabs of a long press by a pen each, in each round
 
 // Input to pixels, glsketch's page against the input floor: in each round a
 // tab of each in turn, the other first each round, INPUT_SAMPLES of each
@@ -314,7 +383,14 @@ async function inputLatencies(name, browser) {
         eventTiming = await tab.evaluate(() => window.inputLatency.eventTiming);
         add(which, await desktopInputs(tab, isPage, INPUT_SAMPLES, random));
         await tab.close();
-        if (!touch) continue;
+        if (!touch) {
+          for (let i = 0; i < PEN_TABS; i++) {
+            tab = await openForInputs(name, browser, served[which].url, isPage, DESKTOP);
+            add(which, await penLongPresses(tab, isPage, 1, random));
+            await tab.close();
+          }
+          continue;
+        }
         tab = await openForInputs(name, browser, served[which].url, isPage, PHONE);
         add(which, await touchInputs(tab, isPage, INPUT_SAMPLES, random));
         await tab.close();
@@ -324,10 +400,11 @@ async function inputLatencies(name, browser) {
     for (const server of Object.values(served)) await server.close();
     for (const copy of copies) rmSync(copy, { recursive: true, force: true });
   }
-  console.log(`${name}: input to the end of its first frame, ms, ${rounds} rounds of ${INPUT_SAMPLES} of each input ` +
+  console.log(`${name}: input to the end of its first frame, ms, ${rounds} round${rounds === 1 ? '' : 's'} of ${INPUT_SAMPLES} of each input ` +
     `on each page; our own measure${eventTiming ? ', and Event Timing\'s duration (to the frame presented; ' +
       'under 16 ms it gives none: "<16")' : ' (no Event Timing API here)'}` +
-    (touch ? '' : '; no touch: its driver sends a touch as a mouse'));
+    (touch ? '' : '; no tap: its driver sends a touch as a mouse, and a pen\'s lift as a click alone; ' +
+      `the long press by a pen, once in each of ${PEN_TABS} tabs a round, as its pen lands only once in a tab`));
   const header = ['input', 'n', 'page median', 'floor median', 'page p98', 'floor p98', 'p98 ratio', 'median diff'];
   if (eventTiming) header.push('ET page med/p98', 'ET floor med/p98');
   console.log(`  ${header.join(' | ')}`);
@@ -397,6 +474,7 @@ for (const name of browsers) {
   try {
     browser = await startBrowser(name);
     if (parts.has('first')) await firstFrames(name, browser.browser, loaded);
+    if (parts.has('worker') && name !== 'webkit') await workerCosts(name, browser.browser);
     if (parts.has('frame')) await frameCosts(name, browser.browser, page.url, legacy.url);
     if (parts.has('input')) await inputLatencies(name, browser.browser);
     if (parts.has('memory')) await memoryAfterInputs(name, browser.browser);
