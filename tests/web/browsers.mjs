@@ -42,12 +42,14 @@ const TYPES = {
 // back/forward cache keeps no page it may not store). With watchConsole,
 // every HTML page gets console-watch.js first in its <head>, for WebKit,
 // whose driver gives no console log (webkit.mjs), and page.js too. Resolves to
-// { url, close(), serve(folder) }: serve switches to another folder at the
+// { url, close(), serve(folder), asked }: serve switches to another folder at the
 // same address; close ends every connection too, as a server that goes away
-// does.
+// does; asked lists the paths asked for so far, in order.
 export async function serveFolder(folder, { stored = false, watchConsole = false } = {}) {
+  const asked = [];
   const server = createServer(async (request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    asked.push(name);
     let file = path.join(folder, name === '/' ? 'index.html' : path.normalize(name));
     if (watchConsole && name === CONSOLE_WATCH_PATH) file = CONSOLE_WATCH;
     else if (!file.startsWith(folder + path.sep)) {
@@ -80,6 +82,7 @@ export async function serveFolder(folder, { stored = false, watchConsole = false
       server.closeAllConnections();
     }),
     serve: (other) => { folder = other; },
+    asked,
   };
 }
 
@@ -117,6 +120,42 @@ async function startXvfb(screen = '1280x1024x24') {
       xvfb.kill('SIGTERM');
     }),
   };
+}
+
+// Starts openbox on display, with home as its home folder, for WebKit, whose
+// window a person minimises through a window manager. Resolves to
+// { stop() } once openbox has started: it loses the windows mapped while it
+// still looks over the screen (tests/e2e/xdriver.cpp startWindowManager), so
+// it is waited for by the file that it makes once it has.
+async function startWindowManager(display, home) {
+  if (!existsSync('/usr/bin/openbox')) {
+    throw new Error('WebKit\'s window is minimised through a window manager, and there is none: install the Debian package openbox');
+  }
+  const started = path.join(home, 'openbox-started');
+  const openbox = spawn('/usr/bin/openbox', ['--startup', `touch '${started}'`], {
+    env: { ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
+      XDG_CACHE_HOME: path.join(home, '.cache'), XDG_DATA_HOME: path.join(home, '.local/share') },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let log = '';
+  openbox.stderr.on('data', (data) => { log = (log + data).slice(-4000); });
+  const stop = () => new Promise((resolve) => {
+    if (openbox.exitCode !== null || openbox.signalCode !== null) return resolve();
+    openbox.once('exit', resolve);
+    openbox.kill('SIGTERM');
+  });
+  const begun = Date.now();
+  while (!existsSync(started)) {
+    if (openbox.exitCode !== null || openbox.signalCode !== null) {
+      throw new Error(`openbox ended (${openbox.exitCode ?? openbox.signalCode}): ${log}`);
+    }
+    if (Date.now() - begun > 30000) {
+      await stop();
+      throw new Error(`openbox did not start within 30 s: ${log}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return { stop };
 }
 
 // The fonts the browsers draw the page's text in: DejaVu, from the Debian
@@ -170,13 +209,16 @@ async function pinnedFonts(profile) {
 
 // Starts the browser, headless, with a profile of its own. Resolves to
 // { browser, close() }. Fails saying why when the browser cannot start.
-export async function startBrowser(name) {
+// With windowManager, WebKit's windows are under openbox, so that they can
+// be minimised (the others hide a page behind another tab).
+export async function startBrowser(name, { windowManager = false } = {}) {
   const { executable, debianPackage } = BROWSERS[name];
   if (!existsSync(executable)) {
     throw new Error(`${executable} is missing: install the Debian package ${debianPackage}`);
   }
   const profile = await mkdtemp(path.join(tmpdir(), `glsketch-${name}-`));
   let xvfb = null;
+  let manager = null;
   try {
     const env = { ...process.env, ...await pinnedFonts(profile) };
     let browser;
@@ -196,6 +238,7 @@ export async function startBrowser(name) {
       // X's own pointer rests in the screen's middle (webkit.mjs keeps it
       // on MiniBrowser's toolbar), on a screen larger than any window here.
       xvfb = await startXvfb(`${WEBKIT_SCREEN.width}x${WEBKIT_SCREEN.height}x24`);
+      if (windowManager) manager = await startWindowManager(xvfb.display, profile);
       browser = await startWebKit(env, xvfb.display);
     } else {
       xvfb = await startXvfb();
@@ -213,11 +256,13 @@ export async function startBrowser(name) {
       browser,
       close: async () => {
         await browser.close().catch(() => {});
+        if (manager) await manager.stop();
         if (xvfb) await xvfb.stop();
         await rm(profile, { recursive: true, force: true });
       },
     };
   } catch (error) {
+    if (manager) await manager.stop();
     if (xvfb) await xvfb.stop();
     await rm(profile, { recursive: true, force: true });
     throw new Error(`${name} (${executable}) did not start: ${error.message}`);
@@ -225,9 +270,9 @@ export async function startBrowser(name) {
 }
 
 // For the tests of a describe(): before them, serves the page's folder and
-// starts the browser; after them, ends both. The result's browser and url
-// are there once the tests run.
-export function browserForTests(name) {
+// starts the browser (with options, as startBrowser); after them, ends both.
+// The result's browser and url are there once the tests run.
+export function browserForTests(name, options = {}) {
   const started = { browser: null, url: null };
   let browser = null;
   let server = null;
@@ -235,7 +280,7 @@ export function browserForTests(name) {
     mkdirSync(OUTPUT_FOLDER, { recursive: true });
     server = await serveFolder(PAGE_FOLDER, { watchConsole: name === 'webkit' });
     started.url = server.url;
-    browser = await startBrowser(name);
+    browser = await startBrowser(name, options);
     started.browser = browser.browser;
   });
   after(async () => {

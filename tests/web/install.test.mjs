@@ -159,7 +159,8 @@ describe('the worker', () => {
 
 for (const name of Object.keys(BROWSERS)) {
   describe(`${name}: the page kept`, () => {
-    const browser = browserForTests(name);
+    // WebKit's page is hidden by minimising its window, under a window manager.
+    const browser = browserForTests(name, { windowManager: name === 'webkit' });
     const tab = tabPerTest(browser);
 
     // Serves the page's folder (or another) at an address of its own for the
@@ -198,49 +199,91 @@ for (const name of Object.keys(BROWSERS)) {
       await expectShown(session, shapes, 'taps, a click and keys without the server', `${name}-offline`);
     }));
 
-    // WebKit's driver drives one page at a time, and tells no response's status.
-    const onePage = name === 'webkit' && 'WebKit\'s driver opens no second page beside the first, nor tells a status';
+    // What a visit to the address gives: the response's status, or
+    // { failed: true } for a network error. In Chromium and Firefox, a
+    // second tab goes there.
+    // WebKit's driver tells no status, and shows its error page for a failed
+    // navigation with no word of it. There a second window of the same
+    // session (so of the same store and worker) shows the page's icon, whose
+    // document the worker serves and controls, and fetch()es each address
+    // from it: the worker's fetch handler looks only at the method and the
+    // URL, so it answers a fetch as it would a navigation, and fetch() rejects
+    // with a TypeError on a network error. (The page itself cannot: its policy
+    // allows it no fetch().)
+    async function visitor(server) {
+      if (name !== 'webkit') {
+        return async (address) => {
+          const other = await browser.browser.newPage();
+          try {
+            const response = await other.goto(new URL(address, server.url).href);
+            return { status: response.status() };
+          } catch (error) {
+            return { failed: true };
+          } finally {
+            await other.close();
+          }
+        };
+      }
+      const other = await browser.browser.newPage({ type: 'window' });
+      await other.goto(new URL('glsketch.svg', server.url).href);
+      assert.equal(await other.evaluate(() => navigator.serviceWorker.controller?.state), 'activated',
+        'the worker does not control the window that fetches');
+      const visit = (address) => other.evaluate((url) => fetch(url).then(
+        (response) => ({ status: response.status }),
+        (error) => (error instanceof TypeError ? { failed: true } : { error: String(error) })), new URL(address, server.url).href);
+      visit.close = () => other.close();
+      return visit;
+    }
 
-    test('answers only for the page\'s own files: a missing one is no page, other addresses go to the network', { skip: onePage }, () => withServer(async (server) => {
+    test('answers only for the page\'s own files: a missing one is no page, other addresses go to the network', () => withServer(async (server) => {
       const session = await tab.open(DESKTOP, server.url);
       await workerActive(session);
-      const visit = async (address) => {
-        const other = await browser.browser.newPage();
-        try {
-          const response = await other.goto(new URL(address, server.url).href);
-          return { status: response.status(), title: await other.title() };
-        } catch (error) {
-          return { failed: true };
-        } finally {
-          await other.close();
+      const visit = await visitor(server);
+      try {
+        // Online, a missing file is the server's 404, not the page.
+        for (const address of ['missing.html', 'missing/', 'index.html/more']) {
+          assert.deepEqual(await visit(address), { status: 404 }, address);
         }
-      };
-      // Online, a missing file is the server's 404, not the page.
-      for (const address of ['missing.html', 'missing/', 'index.html/more']) {
-        assert.equal((await visit(address)).status, 404, address);
-      }
-      // With the server gone: the page's files come from the worker; a
-      // missing file, another query or another name than the page's own fails.
-      await server.close();
-      const cases = [
-        ['', { status: 200 }],
-        ['index.html', { status: 200 }],
-        ['glsketch.svg', { status: 200 }],
-        ['page.css', { status: 200 }],
-        ['missing.html', { failed: true }],
-        ['missing/', { failed: true }],
-        ['index.html?again', { failed: true }],
-        ['page.js?v=2', { failed: true }],
-        ['README.md', { failed: true }],
-      ];
-      for (const [address, expected] of cases) {
-        const seen = await visit(address);
-        delete seen.title;
-        assert.deepEqual(seen, expected, `"${address}" with the server gone`);
+        // With the server gone: the page's files come from the worker; a
+        // missing file, another query or another name than the page's own fails.
+        await server.close();
+        const cases = [
+          ['', { status: 200 }],
+          ['index.html', { status: 200 }],
+          ['glsketch.svg', { status: 200 }],
+          ['page.css', { status: 200 }],
+          ['missing.html', { failed: true }],
+          ['missing/', { failed: true }],
+          ['index.html?again', { failed: true }],
+          ['page.js?v=2', { failed: true }],
+          ['README.md', { failed: true }],
+        ];
+        for (const [address, expected] of cases) {
+          assert.deepEqual(await visit(address), expected, `"${address}" with the server gone`);
+        }
+      } finally {
+        await visit.close?.();
       }
     }));
 
-    test('a new version is fetched in the background and used from the next start, its old cache gone', { skip: onePage }, async () => {
+    // Hides the page and shows it again, as a phone's other app in between
+    // does: behind another tab in Chromium and Firefox; in WebKit, whose
+    // driver opens its tabs behind the page, its window minimised and restored.
+    async function hideAndShow(session) {
+      if (name === 'webkit') {
+        await (await session.page.minimize())();
+        return;
+      }
+      const other = await browser.browser.newPage();
+      await other.bringToFront();
+      await session.page.bringToFront();
+      await other.close();
+    }
+
+    // The page started anew, its last tab closed: in WebKit, whose store lasts
+    // only as long as the driver's session, a window of the same session stays
+    // open in between (webkit.mjs), as the other browsers stay open.
+    test('a new version is fetched in the background and used from the next start, its old cache gone', async () => {
       const folder = mkdtempSync(path.join(tmpdir(), 'glsketch-new-version-'));
       try {
         // The same page with a changed style, built into a new worker as the build does.
@@ -256,50 +299,64 @@ for (const name of Object.keys(BROWSERS)) {
           // The first visit keeps the files; the next start runs on them.
           let session = await tab.open(DESKTOP, server.url);
           await workerActive(session);
-          await tab.close();
-          session = await tab.open(DESKTOP, server.url);
-          const shapes = [];
-          await clickAt(session, 100, 100);
-          shapes.push({ kind: 'Line', colour: COLOURS.Red, angle: lineAngle(0), x: 100, y: 380 });
-          await session.page.evaluate(() => { window.drawingSince = 'start'; });
-          const oldColour = await headingColour(session);
-          const [oldCache] = await cacheNames(session);
-          assert.ok(oldCache.endsWith(old.version), `the cache ${oldCache} is not named for the version ${old.version}`);
+          const kept = name === 'webkit' ? await browser.browser.newPage({ type: 'window' }) : null;
+          try {
+            await tab.close();
+            const workerAsked = () => server.asked.filter((file) => file === '/service-worker.js').length;
+            const askedBefore = workerAsked();
+            session = await tab.open(DESKTOP, server.url);
+            const shapes = [];
+            await clickAt(session, 100, 100);
+            shapes.push({ kind: 'Line', colour: COLOURS.Red, angle: lineAngle(0), x: 100, y: 380 });
+            await session.page.evaluate(() => { window.drawingSince = 'start'; });
+            const oldColour = await headingColour(session);
+            const [oldCache] = await cacheNames(session);
+            assert.ok(oldCache.endsWith(old.version), `the cache ${oldCache} is not named for the version ${old.version}`);
 
-          // The new version appears on the server while the page is open. The
-          // page, hidden and shown again (a phone's other app in between),
-          // asks for it; it is fetched and waits.
-          server.serve(folder);
-          const other = await browser.browser.newPage();
-          await other.bringToFront();
-          await session.page.bringToFront();
-          await other.close();
-          await session.page.waitForFunction(async () => {
-            const registration = await navigator.serviceWorker.getRegistration();
-            return registration.waiting !== null;
-          }, { timeout: BOUND, polling: 100 });
+            // The new version appears on the server while the page is open. The
+            // page, hidden and shown again (a phone's other app in between),
+            // asks for it; it is fetched and waits.
+            // WebKit looks for a new version by itself, a second after each
+            // start that its worker served: that look is over first, so that
+            // only the page's being shown again can find the new version.
+            if (name === 'webkit') {
+              const started = Date.now();
+              while (workerAsked() === askedBefore) {
+                assert.ok(Date.now() - started < BOUND, 'WebKit did not look for a new version after the start');
+                await new Promise((resolve) => setTimeout(resolve, 100));
+              }
+            }
+            server.serve(folder);
+            await hideAndShow(session);
+            await session.page.waitForFunction(async () => {
+              const registration = await navigator.serviceWorker.getRegistration();
+              return registration.waiting !== null;
+            }, { timeout: BOUND, polling: 100 });
 
-          // The open page goes on as it was: the same document, the old files,
-          // its worker, and it draws.
-          const now = await session.page.evaluate(() => ({
-            drawingSince: window.drawingSince,
-            controlled: navigator.serviceWorker.controller?.state,
-          }));
-          assert.deepEqual(now, { drawingSince: 'start', controlled: 'activated' });
-          assert.equal(await headingColour(session), oldColour, 'the new style reached the open page');
-          await clickAt(session, 300, 200);
-          shapes.push({ kind: 'Line', colour: COLOURS.Red, angle: lineAngle(1), x: 300, y: 280 });
-          await expectShown(session, shapes, 'the open page while a new version waits', `${name}-update`);
-          await tab.close();
+            // The open page goes on as it was: the same document, the old files,
+            // its worker, and it draws.
+            const now = await session.page.evaluate(() => ({
+              drawingSince: window.drawingSince,
+              controlled: navigator.serviceWorker.controller?.state,
+            }));
+            assert.deepEqual(now, { drawingSince: 'start', controlled: 'activated' });
+            assert.equal(await headingColour(session), oldColour, 'the new style reached the open page');
+            await clickAt(session, 300, 200);
+            shapes.push({ kind: 'Line', colour: COLOURS.Red, angle: lineAngle(1), x: 300, y: 280 });
+            await expectShown(session, shapes, 'the open page while a new version waits', `${name}-update`);
+            await tab.close();
 
-          // The next start is the new version's, and the old cache is gone.
-          session = await tab.open(DESKTOP, server.url);
-          assert.equal(await headingColour(session), 'rgb(0, 102, 0)', 'the next start does not use the new file');
-          const caches = await cacheNames(session);
-          assert.deepEqual(caches.map((cache) => cache.slice(-next.version.length)), [next.version],
-            `the caches after the update: ${caches.join(', ')}`);
-          await clickAt(session, 100, 100);
-          await expectShown(session, [shapes[0]], 'the new version', `${name}-update`);
+            // The next start is the new version's, and the old cache is gone.
+            session = await tab.open(DESKTOP, server.url);
+            assert.equal(await headingColour(session), 'rgb(0, 102, 0)', 'the next start does not use the new file');
+            const caches = await cacheNames(session);
+            assert.deepEqual(caches.map((cache) => cache.slice(-next.version.length)), [next.version],
+              `the caches after the update: ${caches.join(', ')}`);
+            await clickAt(session, 100, 100);
+            await expectShown(session, [shapes[0]], 'the new version', `${name}-update`);
+          } finally {
+            await kept?.close();
+          }
         });
       } finally {
         rmSync(folder, { recursive: true, force: true });

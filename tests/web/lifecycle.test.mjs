@@ -16,7 +16,8 @@ import {
 
 for (const name of Object.keys(BROWSERS)) {
   describe(`${name} through a phone's day`, () => {
-    const browser = browserForTests(name);
+    // WebKit's page is hidden by minimising its window, under a window manager.
+    const browser = browserForTests(name, { windowManager: name === 'webkit' });
     const tab = tabPerTest(browser);
 
     // Plays the steps in a fresh tab, the context lost and given back where
@@ -101,7 +102,9 @@ for (const name of Object.keys(BROWSERS)) {
         clicks: [[320, 240]] },
     ];
 
-    // Each way the page goes away: hidden (another tab in front), for long
+    // Each way the page goes away: hidden (another tab in front; in WebKit,
+    // whose driver opens its tabs behind the page, its window minimised, as a
+    // person sends the browser away), for long
     // or briefly (shown again before a long press's time, which then passes
     // with the page shown); in
     // Chromium, which can be told to, hidden and then frozen, its timers
@@ -109,10 +112,19 @@ for (const name of Object.keys(BROWSERS)) {
     // (CDP's freezing hides a page first too); in Firefox, where a second
     // window takes the focus and leaves the page shown, blurred alone.
     // Resolves to the function that brings it back.
+    const hide = name === 'webkit' ?
+      async (session) => {
+        const restore = await session.page.minimize();
+        return async () => {
+          await restore();
+          await nextFrames(session);
+        };
+      } :
+      hidePage;
     const AWAY = {
-      hidden: (session) => hidePage(session),
+      hidden: (session) => hide(session),
       'hidden briefly': async (session) => {
-        await (await hidePage(session))();
+        await (await hide(session))();
         return async () => {};
       },
       ...(name === 'chromium' && {
@@ -145,12 +157,12 @@ for (const name of Object.keys(BROWSERS)) {
       }),
     };
 
-    // WebKit's driver opens a new tab behind the page, and switching to it
-    // leaves the page in front: it cannot hide the page.
-    const skip = name === 'webkit' && 'WebKit\'s driver cannot hide the page: its new tab opens behind it';
+    // WebKit's driver sends no touch (its touch pointer arrives as a mouse):
+    // there, no finger is half down.
+    const halfDone = name === 'webkit' ? HALF_DONE.filter(({ viewport }) => viewport === DESKTOP) : HALF_DONE;
     for (const [away, goAway] of Object.entries(AWAY)) {
-      test(`a page ${away} ends what was half done: no shape, no menu, no key acting; then all works`, { skip }, async () => {
-        for (const { what, viewport, start, clicks } of HALF_DONE) {
+      test(`a page ${away} ends what was half done: no shape, no menu, no key acting; then all works`, async () => {
+        for (const { what, viewport, start, clicks } of halfDone) {
           const session = await tab.open(viewport);
           const finish = await start(session);
           const comeBack = await goAway(session);

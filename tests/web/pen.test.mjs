@@ -29,7 +29,10 @@ for (const name of Object.keys(BROWSERS)) {
       if (name === 'webkit') {
         // Seen with WebKitGTK 2.50: a pen's actions give a pointerdown and,
         // on the lift, a click, but no pointermove while down and no
-        // pointerup, so no gesture of the page's ever ends.
+        // pointerup, so no gesture of the page's ever ends. That is so once
+        // the pen's pointerdown is cancelled, as the page cancels it to keep
+        // the mouse events that would follow from the program; on a small page
+        // that cancels nothing, and for a mouse either way, they all come.
         t.skip('WebKit\'s driver lifts a pen with no pointerup, only a click');
         return null;
       }

@@ -14,6 +14,14 @@
 //   button from leaking from one test into the next: once a right button has
 //   been pressed, its release arrives as a left one and the right button
 //   stays down for the rest of the session (WebKit's bug 213060).
+//   A page opened as a window (newPage({ type: 'window' }), as puppeteer
+//   opens a window of the same browser) is a window of the session open
+//   then instead, and pages opened while it is open are windows beside it:
+//   MiniBrowser's store (a worker, its caches) lasts only as long as the
+//   session, so such a window keeps it from one of the page's starts to the
+//   next, as the other browsers stay open between their tabs.
+// - A tab it opens stays behind the page, so it cannot hide the page that
+//   way: the page's window is minimised instead (minimize()).
 // - A touch pointer arrives as a mouse, and there is no way to set a device
 //   scale factor or to run a script before the page's own.
 // - window/rect sizes the window, not the viewport: the window is sized
@@ -47,10 +55,10 @@ export function miniBrowser() {
 const BOUND = 20000;
 
 // The X screen MiniBrowser is shown on. X's own pointer rests in its middle,
-// where the tests cannot move it; the window has the keyboard only while it
-// is under it (there is no window manager), and a page under it gets its
-// moves when the window is resized. So the window is placed with its toolbar
-// under the pointer.
+// where the tests cannot move it; with no window manager the window has the
+// keyboard only while it is under it (under one, the manager gives it), and a
+// page under it gets its moves when the window is resized. So the window is
+// placed with its toolbar under the pointer.
 export const WEBKIT_SCREEN = { width: 4096, height: 3072 };
 const WINDOW_AT = { x: WEBKIT_SCREEN.width / 2 - 20, y: WEBKIT_SCREEN.height / 2 - 10 };
 
@@ -147,21 +155,49 @@ export async function startWebKit(env, display) {
   });
   const pages = new Set();
   const copies = new Map();
+  const startSession = async () => {
+    try {
+      const driver = WebDriver.createSession(new http.Executor(new http.HttpClient(url)), capabilities);
+      await driver.getSession();
+      const session = { driver, queue: Promise.resolve(), window: await driver.getWindowHandle(), fresh: true };
+      // One driver command at a time, whichever of its windows asks.
+      session.run = (step) => {
+        const result = session.queue.then(step);
+        session.queue = result.catch(() => {});
+        return result;
+      };
+      return session;
+    } catch (error) {
+      throw new Error(`MiniBrowser (${binary}) did not start through WebKitWebDriver: ${error.message}\n${log}`);
+    }
+  };
   const browser = {
     copies,
     protocol: 'webdriver',
-    async newPage() {
+    pages: () => pages,
+    // A page of a session of its own; or, with { type: 'window' } or while
+    // such a window is open, a window of the session open now.
+    async newPage({ type = 'tab' } = {}) {
       // The driver drives one session at a time: a page that a failed test
-      // left open is closed first.
-      for (const page of [...pages]) await page.close().catch(() => {});
-      let session;
-      try {
-        session = WebDriver.createSession(new http.Executor(new http.HttpClient(url)), capabilities);
-        await session.getSession();
-      } catch (error) {
-        throw new Error(`MiniBrowser (${binary}) did not start through WebKitWebDriver: ${error.message}\n${log}`);
+      // left open is closed first, but for windows opened to keep a session.
+      if (type !== 'window') {
+        for (const page of [...pages]) if (!page.keeps) await page.close().catch(() => {});
       }
-      const page = new WebKitPage(browser, session, () => pages.delete(page));
+      const beside = [...pages][0];
+      const session = beside ? beside.session : await startSession();
+      let window = session.window;
+      if (!session.fresh) {
+        window = await session.run(async () => {
+          // A new window is opened from a window that is open.
+          if (session.window !== beside.window) await session.driver.switchTo().window(beside.window);
+          await session.driver.switchTo().newWindow('window');
+          session.window = await session.driver.getWindowHandle();
+          return session.window;
+        });
+      }
+      session.fresh = false;
+      const page = new WebKitPage(browser, session, window, () => pages.delete(page));
+      page.keeps = type === 'window';
       pages.add(page);
       return page;
     },
@@ -201,13 +237,15 @@ function script(fn) {
 }
 
 class WebKitPage {
-  constructor(browser, driver, forget) {
-    this.driver = driver;
+  // A page is the window (its handle) of a session's MiniBrowser.
+  constructor(browser, session, window, forget) {
+    this.session = session;
+    this.driver = session.driver;
+    this.window = window;
     this.owner = browser;
     this.forget = forget;
     this.listeners = { console: [], pageerror: [], request: [] };
     this.requested = new Set();
-    this.queue = Promise.resolve();
     this.position = { x: 0, y: 0 };
     this.closed = false;
     const page = this;
@@ -240,11 +278,16 @@ class WebKitPage {
     };
   }
 
-  // One driver command at a time, in the order the test asked for them.
+  // One driver command at a time, in the order the test asked for them, in
+  // the page's own window.
   run(step) {
-    const result = this.queue.then(step);
-    this.queue = result.catch(() => {});
-    return result;
+    return this.session.run(async () => {
+      if (this.session.window !== this.window) {
+        await this.driver.switchTo().window(this.window);
+        this.session.window = this.window;
+      }
+      return step();
+    });
   }
 
   act(type, id, actions, parameters = undefined) {
@@ -258,25 +301,21 @@ class WebKitPage {
     return this.run(() => this.act('pointer', id, actions, { pointerType }));
   }
 
-  // WebDriver's pointer actions of a pointer of the type ('pen', 'mouse').
-  performPointer(id, pointerType, actions) {
-    return this.run(() => this.act('pointer', id, actions, { pointerType }));
-  }
-
-  // Opens a second tab in front of the page; resolves to a function that
-  // closes it, the page in front again.
-  hideBehindTab() {
-    return this.run(async () => {
-      const own = await this.driver.getWindowHandle();
-      await this.driver.switchTo().newWindow('tab');
-      const other = await this.driver.getWindowHandle();
-      await this.driver.switchTo().window(own);
-      return () => this.run(async () => {
-        await this.driver.switchTo().window(other);
-        await this.driver.close();
-        await this.driver.switchTo().window(own);
-      });
-    });
+  // Minimises the page's window, as a person sends the browser away, and
+  // resolves once the page is hidden, to a function that restores the window
+  // at its size and resolves once the page is shown again. (A tab that the
+  // driver opens stays behind the page, so it cannot hide it.)
+  minimize() {
+    const visibility = (state) => this.waitForFunction((s) => document.visibilityState === s, {}, state);
+    return (async () => {
+      await this.run(() => this.driver.manage().window().minimize());
+      await visibility('hidden');
+      return async () => {
+        // Setting the window's size restores it first.
+        await this.setViewport(this.viewport);
+        await visibility('visible');
+      };
+    })();
   }
 
   browser() { return this.owner; }
@@ -288,14 +327,16 @@ class WebKitPage {
   // Hands what console-watch.js saw, and the files asked for, to the
   // listeners; the page's own list is emptied.
   async drain() {
-    const { seen, requests } = await this.driver.executeScript(`
+    const { seen, requests, html } = await this.driver.executeScript(`
       const seen = window.glsketchConsoleSeen ? window.glsketchConsoleSeen.splice(0) : null;
       // A new session's first page, before the test's.
       if (location.href === 'about:blank') return { seen: [], requests: [] };
       const requests = [location.href, ...performance.getEntriesByType('resource').map((entry) => entry.name)];
-      return { seen, requests };`);
+      return { seen, requests, html: document instanceof HTMLDocument };`);
     if (requests.length > 0) this.lastUrl = requests[0];
-    if (seen === null && /^(https?|file):/.test(await this.driver.getCurrentUrl())) {
+    // Only an HTML page can have it: a file shown by itself (an image) runs
+    // none of the page's scripts.
+    if (seen === null && html && /^(https?|file):/.test(await this.driver.getCurrentUrl())) {
       throw new Error('console-watch.js is not in the page: WebKit\'s console would go unseen ' +
         '(serve the page with serveFolder(folder, { watchConsole: true }))');
     }
@@ -322,6 +363,7 @@ class WebKitPage {
   }
 
   async setViewport({ width, height }) {
+    this.viewport = { width, height };
     await this.run(async () => {
       const window = this.driver.manage().window();
       const inner = () => this.driver.executeScript('return [innerWidth, innerHeight]');
@@ -448,6 +490,7 @@ class WebKitPage {
     return clip ? crop(png, clip) : png;
   }
 
+  // Closes the page's window, and ends its session with its last window.
   async close() {
     if (this.closed) return;
     this.closed = true;
@@ -455,7 +498,15 @@ class WebKitPage {
       await this.run(() => this.drain());
     } finally {
       this.forget();
-      await this.run(() => this.driver.quit());
+      const others = [...this.owner.pages()].some((page) => page.session === this.session);
+      if (others) {
+        await this.run(async () => {
+          await this.driver.close();
+          this.session.window = null;
+        });
+      } else {
+        await this.run(() => this.driver.quit());
+      }
     }
   }
 }
