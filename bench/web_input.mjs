@@ -64,7 +64,11 @@ export function markInputs() {
   });
   const channel = new MessageChannel();
   channel.port1.onmessage = () => {
-    if (state.armed && state.armed.end === null) state.armed.end = performance.now();
+    const armed = state.armed;
+    if (!armed || armed.end !== null) return;
+    armed.end = performance.now();
+    clearTimeout(armed.timer);
+    armed.finished();
   };
   const frameMade = () => channel.port2.postMessage(0);
 
@@ -74,6 +78,7 @@ export function markInputs() {
     armed.seen[what] = true;
     if (!armed.needs.every((need) => armed.seen[need])) return;
     armed.ending = true;
+    armed.made = performance.now();
     if (inFrame) frameMade();
     else frame(frameMade);
   }
@@ -101,17 +106,25 @@ export function markInputs() {
     }).observe({ type: 'event', durationThreshold: 16, buffered: true });
   }
 
-  state.arm = (on, needs, after = 0) => {
-    state.armed = { on, needs, after, start: null, seen: {}, ending: false, end: null };
+  // state.done resolves once the measure has ended: waited for from outside
+  // without polling the page, whose timers would take turns with its frames.
+  state.arm = (on, needs, after = 0, bound = 20000) => {
+    const armed = { on, needs, after, start: null, seen: {}, ending: false, made: null, end: null };
+    state.done = new Promise((resolve, reject) => {
+      armed.finished = resolve;
+      armed.timer = setTimeout(() => reject(new Error(`no frame answered ${JSON.stringify(on)} within ${bound} ms`)), bound);
+    });
+    state.armed = armed;
     state.entries.length = 0;
   };
-  // The measure: { own (ms), eventTiming (ms, or null when under 16 ms or
+  // The measure: { own (ms), made (ms to the answer made, the frame's wait
+  // and the handlers' work), eventTiming (ms, or null when under 16 ms or
   // not available) }.
   state.take = () => {
-    const { on, start, end, after } = state.armed;
+    const { on, start, made, end, after } = state.armed;
     const event = state.entries.filter((entry) => entry.name === on.type && Math.abs(entry.startTime + after - start) < 1);
     state.armed = null;
-    return { own: end - start, eventTiming: event.length > 0 ? Math.max(...event.map((entry) => entry.duration)) : null };
+    return { own: end - start, made: made - start, eventTiming: event.length > 0 ? Math.max(...event.map((entry) => entry.duration)) : null };
   };
 }
 
@@ -124,6 +137,13 @@ export function seeded(seed) {
 }
 
 const BOUND = 20000;
+
+// The mouse comes to rest before its button is pressed, as a person's does
+// (100 ms): what the page draws for the move itself (glsketch's keyboard
+// pointer follows the mouse) is on the screen by then, and not in the
+// click's frame.
+const REST = 100;
+const rest = () => new Promise((resolve) => setTimeout(resolve, REST));
 const settle = (page) => page.evaluate(() => new Promise((resolve) => {
   requestAnimationFrame(() => requestAnimationFrame(resolve));
 }));
@@ -137,8 +157,8 @@ async function canvasAt(page) {
 
 // One measure: arms the page, acts, waits for the frame.
 async function measure(page, { on, needs, after = 0 }, act) {
-  await page.evaluate((o, n, a) => window.inputLatency.arm(o, n, a), on, needs, after);
-  const done = () => page.waitForFunction(() => window.inputLatency.armed?.end !== null, { timeout: BOUND, polling: 20 });
+  await page.evaluate((o, n, a, bound) => window.inputLatency.arm(o, n, a, bound), on, needs, after, BOUND);
+  const done = () => page.evaluate(() => window.inputLatency.done);
   await act(done);
   await done();
   const result = await page.evaluate(() => window.inputLatency.take());
@@ -174,6 +194,7 @@ export async function desktopInputs(page, isPage, samples, random) {
     }, label);
     await page.mouse.move(entry.x - 2, entry.y);
     await page.mouse.move(entry.x, entry.y);
+    await rest();
     const click = async () => {
       await page.mouse.down();
       await page.mouse.up();
@@ -186,8 +207,12 @@ export async function desktopInputs(page, isPage, samples, random) {
 
   for (let i = 0; i < samples; i++) {
     const at = point();
-    results.click.push(await measure(page, { on: { type: 'mousedown', button: 0 }, ...draws },
-      () => page.mouse.click(at.x, at.y)));
+    await page.mouse.move(at.x, at.y);
+    await rest();
+    results.click.push(await measure(page, { on: { type: 'mousedown', button: 0 }, ...draws }, async () => {
+      await page.mouse.down();
+      await page.mouse.up();
+    }));
     results.Enter.push(await measure(page, { on: { type: 'keydown', key: 'Enter' }, ...draws },
       () => page.keyboard.press('Enter')));
     if (isPage) {
@@ -196,6 +221,7 @@ export async function desktopInputs(page, isPage, samples, random) {
       // The floor has no menu: a click's release, as the entry's is timed.
       const spot = point();
       await page.mouse.move(spot.x, spot.y);
+      await rest();
       await page.mouse.down();
       results.menu.push(await measure(page, { on: { type: 'mouseup', button: 0 }, ...draws }, () => page.mouse.up()));
     }

@@ -166,6 +166,24 @@ var LibraryGL11 = {
       GL11.context = gl;
     },
 
+    // Sets up, and draws a line of each kind once, in the clear colour over
+    // a cleared picture: the picture stays as a frame that drew nothing left
+    // it, and the browser's own compiling for the first draw of each kind
+    // (its shaders, its rasteriser's code) is done. Only the first shape's
+    // frame would otherwise wait for it, for tens of milliseconds.
+    prepare: function() {
+      GL11.settingUp = 0;
+      var gl = GL11.live(), c = GL11.clearColour;
+      if (!gl || GL11.context === gl) return;
+      GL11.setUp();
+      gl.clear(0x4000 /* GL_COLOR_BUFFER_BIT */);
+      gl.bufferData(0x8892 /* GL_ARRAY_BUFFER */,
+                    new Float32Array([-1, -1, 0, c[0], c[1], c[2], 1, 1, 0, c[0], c[1], c[2]]),
+                    0x88E0 /* GL_STREAM_DRAW */);
+      gl.drawArrays(1 /* GL_LINES */, 0, 2);
+      gl.drawArrays(3 /* GL_LINE_STRIP */, 0, 2);
+    },
+
     // Draws the primitives of the frame so far; without a context, drops them.
     draw: function() {
       var primitives = GL11.primitives;
@@ -220,15 +238,9 @@ var LibraryGL11 = {
     if (GL11.inPrimitive()) return;
     GL11.draw();
     // A frame with nothing to draw (the first, of an empty picture) leaves
-    // the shaders to compile: they compile once it is on the screen, so that
-    // neither it nor the first shape's frame waits for them.
-    if (!GL11.context && !GL11.settingUp) {
-      GL11.settingUp = setTimeout(function() {
-        GL11.settingUp = 0;
-        var gl = GL11.live();
-        if (gl && GL11.context !== gl) GL11.setUp();
-      });
-    }
+    // the drawing of lines to be prepared once it is on the screen, so that
+    // neither it nor the first shape's frame waits for that.
+    if (!GL11.context && !GL11.settingUp) GL11.settingUp = setTimeout(GL11.prepare);
   },
 
   glMatrixMode: function(mode) {
