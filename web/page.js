@@ -33,19 +33,24 @@ if (location.protocol === 'https:' || location.protocol === 'http:') {
   manifest.href = 'manifest.webmanifest';
   document.head.append(manifest);
   // Workers exist only in a secure context: https, or http on this machine.
-  // The worker starts once the page has loaded, so that fetching the files
-  // it keeps does not hold up the program's start.
+  // The worker starts once the page has loaded and its first frame is on the
+  // screen (Chromium may end the load before that frame), so that fetching
+  // the files it keeps does not hold up the program's start.
   if (window.isSecureContext && 'serviceWorker' in navigator) {
     window.addEventListener('load', function() {
-      navigator.serviceWorker.register('service-worker.js').then(function(registration) {
-        // A page left open for days asks for a new version each time it is
-        // shown again; what it finds waits for the page's next start.
-        document.addEventListener('visibilitychange', function() {
-          if (document.visibilityState === 'visible') registration.update().catch(function() {});
-        });
-      }, function() {});  // without a worker, the page works as from the disk
+      requestAnimationFrame(function() { setTimeout(registerWorker); });
     });
   }
+}
+
+function registerWorker() {
+  navigator.serviceWorker.register('service-worker.js').then(function(registration) {
+    // A page left open for days asks for a new version each time it is
+    // shown again; what it finds waits for the page's next start.
+    document.addEventListener('visibilitychange', function() {
+      if (document.visibilityState === 'visible') registration.update().catch(function() {});
+    });
+  }, function() {});  // without a worker, the page works as from the disk
 }
 
 // The WebGL context lost (a phone's page in the background, a GPU reset):
