@@ -14,7 +14,8 @@
 //               menu gone and the picture cleared
 //   tap         a finger lifted places a shape       (pointerup)
 //   long press  a finger held opens the menu         (the pointerdown's time
-//               stamp + 500 ms, when the long press's time is up)
+//               (in WebKit a pen's)                  stamp + 500 ms, when the
+//                                                    long press's time is up)
 // The floor answers each of these by drawing its point.
 //
 // Two measures, side by side:
@@ -31,9 +32,7 @@
 //   16 ms has no entry, and counts as under 16 here; a percentile that falls
 //   among those is shown as "<16". A long press has no event at its end,
 //   so the API cannot see it.
-import { penOver, phone } from '../tests/web/session.mjs';
-
-export const LONG_PRESS = 500;
+import { LONG_PRESS, penOver, phone } from '../tests/web/session.mjs';
 
 // In the page, before its own scripts: notes the inputs, the changes and the
 // frames. window.inputLatency.arm(on, needs, after) starts a measure: it
