@@ -32,7 +32,7 @@
 //   16 ms has no entry, and counts as under 16 here; a percentile that falls
 //   among those is shown as "<16". A long press has no event at its end,
 //   so the API cannot see it.
-import { LONG_PRESS, penOver, phone } from '../tests/web/session.mjs';
+import { BOUND, LONG_PRESS, canvasBox, nextFrames, penOver, phone } from '../tests/web/session.mjs';
 
 // In the page, before its own scripts: notes the inputs, the changes and the
 // frames. window.inputLatency.arm(on, needs, after) starts a measure: it
@@ -73,11 +73,10 @@ export function markInputs() {
 
   function changed(what) {
     const armed = state.armed;
-    if (!armed || armed.start === null || armed.ending || performance.now() < armed.start) return;
+    if (!armed || armed.start === null || armed.answered || performance.now() < armed.start) return;
     armed.seen[what] = true;
     if (!armed.needs.every((need) => armed.seen[need])) return;
-    armed.ending = true;
-    armed.made = performance.now();
+    armed.answered = true;
     if (inFrame) frameMade();
     else frame(frameMade);
   }
@@ -107,8 +106,8 @@ export function markInputs() {
 
   // state.done resolves once the measure has ended: waited for from outside
   // without polling the page, whose timers would take turns with its frames.
-  state.arm = (on, needs, after = 0, bound = 20000) => {
-    const armed = { on, needs, after, start: null, seen: {}, ending: false, made: null, end: null };
+  state.arm = (on, needs, after, bound) => {
+    const armed = { on, needs, after, start: null, seen: {}, answered: false, end: null };
     state.done = new Promise((resolve, reject) => {
       armed.finished = resolve;
       armed.timer = setTimeout(() => reject(new Error(`no frame answered ${JSON.stringify(on)} within ${bound} ms`)), bound);
@@ -116,14 +115,13 @@ export function markInputs() {
     state.armed = armed;
     state.entries.length = 0;
   };
-  // The measure: { own (ms), made (ms to the answer made, the frame's wait
-  // and the handlers' work), eventTiming (ms, or null when under 16 ms or
+  // The measure: { own (ms), eventTiming (ms, or null when under 16 ms or
   // not available) }.
   state.take = () => {
-    const { on, start, made, end, after } = state.armed;
+    const { on, start, end, after } = state.armed;
     const event = state.entries.filter((entry) => entry.name === on.type && Math.abs(entry.startTime + after - start) < 1);
     state.armed = null;
-    return { own: end - start, made: made - start, eventTiming: event.length > 0 ? Math.max(...event.map((entry) => entry.duration)) : null };
+    return { own: end - start, eventTiming: event.length > 0 ? Math.max(...event.map((entry) => entry.duration)) : null };
   };
 }
 
@@ -135,24 +133,13 @@ export function seeded(seed) {
   };
 }
 
-const BOUND = 20000;
-
 // The mouse comes to rest before its button is pressed, as a person's does
 // (100 ms): what the page draws for the move itself (glsketch's keyboard
 // pointer follows the mouse) is on the screen by then, and not in the
 // click's frame.
 const REST = 100;
 const rest = () => new Promise((resolve) => setTimeout(resolve, REST));
-const settle = (page) => page.evaluate(() => new Promise((resolve) => {
-  requestAnimationFrame(() => requestAnimationFrame(resolve));
-}));
-
-async function canvasAt(page) {
-  return page.evaluate(() => {
-    const box = document.getElementById('canvas').getBoundingClientRect();
-    return { x: box.left, y: box.top, width: box.width, height: box.height };
-  });
-}
+const settle = (page) => nextFrames({ page });
 
 // One measure: arms the page, acts, waits for the frame.
 async function measure(page, { on, needs, after = 0 }, act) {
@@ -168,7 +155,7 @@ async function measure(page, { on, needs, after = 0 }, act) {
 // The inputs by mouse and keyboard: samples of click, Enter, menu and I, in
 // a tab at a desktop's size. isPage: glsketch's page, with its menu, else the floor.
 export async function desktopInputs(page, isPage, samples, random) {
-  const box = await canvasAt(page);
+  const box = await canvasBox({ page });
   const point = () => ({ x: box.x + 40 + random() * (box.width - 80), y: box.y + 40 + random() * (box.height - 80) });
   const draws = { needs: ['draw'] };
   const results = { click: [], Enter: [], menu: [], I: [] };
@@ -242,7 +229,7 @@ export async function desktopInputs(page, isPage, samples, random) {
 
 // The inputs by touch: samples of tap and long press, in a tab at a phone's size.
 export async function touchInputs(page, isPage, samples, random) {
-  const box = await canvasAt(page);
+  const box = await canvasBox({ page });
   const point = () => ({ x: box.x + 30 + random() * (box.width - 60), y: box.y + 30 + random() * (box.height - 60) });
   const results = { tap: [], 'long press': [] };
   for (let i = 0; i < samples; i++) {
@@ -274,7 +261,7 @@ export async function touchInputs(page, isPage, samples, random) {
 // pointerup, so a pen's tap cannot be timed there, and the pen lands only
 // once in a tab).
 export async function penLongPresses(page, isPage, samples, random) {
-  const box = await canvasAt(page);
+  const box = await canvasBox({ page });
   const pen = await penOver({ page });
   const results = { 'long press': [] };
   for (let i = 0; i < samples; i++) {

@@ -46,7 +46,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { BROWSERS, serveFolder, startBrowser } from '../tests/web/browsers.mjs';
 import { CONSOLE_WATCH_PATH, withConsoleWatch } from '../tests/web/webkit.mjs';
-import { DESKTOP, TITLE, choose, clickAt, openPage, type } from '../tests/web/session.mjs';
+import { DESKTOP, choose, clickAt, nextFrames, openPage, type, waitForProgram } from '../tests/web/session.mjs';
 import {
   PHONE, desktopInputs, eventTimingPercentile, markInputs, penLongPresses, percentile, randomInputs, seeded,
   touchInputs,
@@ -114,7 +114,8 @@ async function load(name, browser, folder) {
   }
 }
 
-async function loadFrom(name, browser, url) {
+// afterFrame(tab), when given, is waited for before the tab closes.
+async function loadFrom(name, browser, url, afterFrame = null) {
   const tab = await browser.newPage();
   await tab.setViewport({ width: 1024, height: 768, deviceScaleFactor: 1 });
   if (name !== 'webkit') await tab.evaluateOnNewDocument(markFirstFrame);
@@ -123,6 +124,7 @@ async function loadFrom(name, browser, url) {
   await tab.goto(url);
   await tab.waitForFunction(() => window.firstFrame !== undefined, { timeout: 30000 });
   const firstFrame = await tab.evaluate(() => window.firstFrame);
+  if (afterFrame) await afterFrame(tab);
   await tab.close();
   // Not the page's: what this benchmark and WebKit's console watch add.
   const added = [`/${FIRST_SCRIPT}`, CONSOLE_WATCH_PATH];
@@ -283,23 +285,12 @@ async function workerCosts(name, browser) {
   cpSync(pageFolder, bare, { recursive: true });
   rmSync(path.join(bare, 'service-worker.js'));
   const times = { with: { first: [], second: [] }, without: { first: [], second: [] } };
-  const visit = async (url, registered) => {
-    const tab = await browser.newPage();
-    await tab.setViewport(DESKTOP);
-    await tab.evaluateOnNewDocument(markFirstFrame);
-    await tab.goto(url);
-    await tab.waitForFunction(() => window.firstFrame !== undefined, { timeout: 30000 });
-    const firstFrame = await tab.evaluate(() => window.firstFrame);
-    // The worker active, its files kept; or the page loaded, with none.
-    if (registered) {
-      await tab.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated',
-        { timeout: 30000, polling: 50 });
-    } else {
-      await tab.waitForFunction(() => document.readyState === 'complete', { timeout: 30000 });
-    }
-    await tab.close();
-    return firstFrame;
-  };
+  // Each tab closes with the worker active, its files kept; or the page
+  // loaded, with none.
+  const visit = async (url, registered) => (await loadFrom(name, browser, url, (tab) => (registered ?
+    tab.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated',
+      { timeout: 30000, polling: 50 }) :
+    tab.waitForFunction(() => document.readyState === 'complete', { timeout: 30000 })))).firstFrame;
   try {
     for (let round = 0; round < rounds; round++) {
       const order = round % 2 ? ['without', 'with'] : ['with', 'without'];
@@ -343,11 +334,8 @@ async function openForInputs(name, browser, url, isPage, viewport) {
   await tab.goto(url);
   await tab.waitForFunction(() => window.inputLatency !== undefined && document.readyState === 'complete',
     { timeout: 30000 });
-  if (isPage) {
-    await tab.waitForFunction((title) => document.querySelector('title').textContent === title && typeof GLUT !== 'undefined' &&
-      GLUT.mouseFunc !== null, { timeout: 30000 }, TITLE);
-  }
-  await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  // Not waitForStart: its watchers would lie on the path timed.
+  await (isPage ? waitForProgram : nextFrames)({ page: tab });
   return tab;
 }
 

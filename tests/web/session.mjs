@@ -42,11 +42,16 @@ export async function openPage(browser, url, viewport = DESKTOP, { beforeLoad = 
 }
 
 // glsketch has started when it has set its title and its callbacks, and drawn a frame.
-export async function waitForStart(session) {
+export async function waitForProgram(session) {
   await session.page.waitForFunction(
     (title) => document.querySelector('title').textContent === title &&
       typeof GLUT !== 'undefined' && GLUT.mouseFunc !== null, { timeout: BOUND }, TITLE);
   await nextFrames(session);
+}
+
+// The same, and then the program's mouse and keyboard callbacks watched.
+export async function waitForStart(session) {
+  await waitForProgram(session);
   // The program's mouse and keyboard callbacks, watched where GLUT calls them.
   await session.page.evaluate(() => {
     const watch = (index, note) => {
