@@ -302,8 +302,21 @@ export function eventTimingPercentile(values, p) {
 // as the browser gives them to the page's listeners (events dispatched on the
 // canvas, the menu's entries and the window), a frame drawn after every 20.
 // The sequence is seeded once and goes on from call to call. Resolves to the
-// page's WebAssembly memory and its number of elements after them.
+// page's WebAssembly memory and its number of elements after them. Run a
+// thousand at a time: a script that runs longer than 30 s is ended by
+// WebKit's driver, as on a loaded machine 10,000 can.
 export async function randomInputs(page, seed, count) {
+  let done = 0;
+  let reading;
+  do {
+    const now = Math.min(1000, count - done);
+    reading = await randomInputsOnce(page, seed, now);
+    done += now;
+  } while (done < count);
+  return reading;
+}
+
+function randomInputsOnce(page, seed, count) {
   return page.evaluate(async (seedValue, total) => {
     window.randomInputsState ??= seedValue >>> 0;
     const random = () => {
