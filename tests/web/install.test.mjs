@@ -17,7 +17,8 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { PNG } from 'pngjs';
 import { BROWSERS, PAGE_FOLDER, browserForTests, expectPicture as expectShown, serveFolder, tabPerTest } from './browsers.mjs';
 import {
-  COLOURS, DESKTOP, TITLE, canvasBox, choose, chooseByTouch, clickAt, lineAngle, nextFrames, phone, tap, type, waitForStart,
+  COLOURS, DESKTOP, TITLE, canvasBox, choose, chooseByTouch, clickAt, hidePage, lineAngle, nextFrames, phone, tap, type,
+  waitForStart,
 } from './session.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -266,20 +267,6 @@ for (const name of Object.keys(BROWSERS)) {
       }
     }));
 
-    // Hides the page and shows it again, as a phone's other app in between
-    // does: behind another tab in Chromium and Firefox; in WebKit, whose
-    // driver opens its tabs behind the page, its window minimised and restored.
-    async function hideAndShow(session) {
-      if (name === 'webkit') {
-        await (await session.page.minimize())();
-        return;
-      }
-      const other = await browser.browser.newPage();
-      await other.bringToFront();
-      await session.page.bringToFront();
-      await other.close();
-    }
-
     // The page started anew, its last tab closed: in WebKit, whose store lasts
     // only as long as the driver's session, a window of the same session stays
     // open in between (webkit.mjs), as the other browsers stay open.
@@ -327,7 +314,7 @@ for (const name of Object.keys(BROWSERS)) {
               }
             }
             server.serve(folder);
-            await hideAndShow(session);
+            await (await hidePage(session))();
             await session.page.waitForFunction(async () => {
               const registration = await navigator.serviceWorker.getRegistration();
               return registration.waiting !== null;

@@ -112,19 +112,10 @@ for (const name of Object.keys(BROWSERS)) {
     // (CDP's freezing hides a page first too); in Firefox, where a second
     // window takes the focus and leaves the page shown, blurred alone.
     // Resolves to the function that brings it back.
-    const hide = name === 'webkit' ?
-      async (session) => {
-        const restore = await session.page.minimize();
-        return async () => {
-          await restore();
-          await nextFrames(session);
-        };
-      } :
-      hidePage;
     const AWAY = {
-      hidden: (session) => hide(session),
+      hidden: hidePage,
       'hidden briefly': async (session) => {
-        await (await hide(session))();
+        await (await hidePage(session))();
         return async () => {};
       },
       ...(name === 'chromium' && {

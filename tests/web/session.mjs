@@ -569,9 +569,18 @@ export async function lostText(session) {
 // ---- The page hidden --------------------------------------------------------
 
 // Hides the page as another app or tab coming to the front does: a second
-// tab brought to the front. Resolves, once the page is hidden, to a function
+// tab brought to the front (in WebKit, the window minimised). Resolves, once the page is hidden, to a function
 // that shows it again and resolves once it is shown.
 export async function hidePage(session) {
+  // WebKit's driver opens its tabs behind the page: its window is minimised
+  // instead, as a person sends the browser away (webkit.mjs).
+  if (session.page.browser().protocol === 'webdriver') {
+    const restore = await session.page.minimize();
+    return async () => {
+      await restore();
+      await nextFrames(session);
+    };
+  }
   const other = await session.page.browser().newPage();
   await other.bringToFront();
   await session.page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: BOUND });
