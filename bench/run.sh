@@ -10,10 +10,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 
-# The X measurement drives windows with the end-to-end tests' driver, so the
-# test packages (Xvfb, Xlib, XTest among them) come too.
-BENCH_PACKAGES="$TEST_PACKAGES libbenchmark-dev libosmesa6-dev pkg-config"
-
 usage() {
     sed -n '5,8s/^# *//p' "$0" >&2
     exit 2

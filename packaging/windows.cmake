@@ -15,7 +15,7 @@ if(EXISTS "${GLSKETCH_FREEGLUT_LICENSE}")
   set(CPACK_SYSTEM_NAME win64)  # glsketch-1.0.0-win64.zip
   set(CPACK_STRIP_FILES ON)     # the build keeps debug information; the package need not
   if(GLSKETCH_REPRODUCIBLE)
-    find_program(GLSKETCH_ZIP zip REQUIRED)  # Debian package zip
+    glsketch_require_program(GLSKETCH_ZIP zip)
     set(CPACK_GLSKETCH_ZIP ${GLSKETCH_ZIP})  # CPack hands on its own variables only
     set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/reproducible_zip.cmake)
   endif()

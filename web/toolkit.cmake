@@ -21,8 +21,8 @@ endif()
 set(GLSKETCH_WITH_NODE_MODULES ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 set(CMAKE_CXX_LINKER_LAUNCHER ${GLSKETCH_WITH_NODE_MODULES})
 
-# The js-libraries go into the program minified by terser (Debian package
-# terser): their local names shortened, and the names of their own
+# The js-libraries go into the program minified by terser: their local
+# names shortened, and the names of their own
 # properties listed below, which no one outside them uses. The names that
 # emscripten, the page, the browser and the tests know (GlutMenus, GL11 and
 # GL11.error, the GL and GLUT functions, init) stay, and so do those that
@@ -33,7 +33,7 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${GLSKETCH_WITH_NODE_MODULES})
 # only takes out their blanks and comments. They are therefore plain
 # JavaScript, without emscripten's {{{ }}} macros. Each program for the page
 # depends on glsketch_web_libraries.
-find_program(GLSKETCH_TERSER terser REQUIRED)
+glsketch_require_program(GLSKETCH_TERSER terser)
 set(GLSKETCH_WEB_PRIVATE_NAMES
   # gl11.js
   matrices current colour clearColour vertices used primitives drawnWidth

@@ -7,7 +7,7 @@ entry=$1
 fail() { echo "$entry: $*" >&2; exit 1; }
 
 command -v desktop-file-validate >/dev/null ||
-    fail "needs desktop-file-validate (Debian package desktop-file-utils)"
+    fail "needs desktop-file-validate (scripts/packages.txt names its package)"
 remarks=$(desktop-file-validate "$entry" 2>&1) || fail "rejected: $remarks"
 [ -z "$remarks" ] || fail "remarks: $remarks"
 

@@ -5,7 +5,7 @@ set -euo pipefail
 page=$1
 fail() { echo "$page: $*" >&2; exit 1; }
 
-command -v man >/dev/null || fail "needs man (Debian package man-db)"
+command -v man >/dev/null || fail "needs man (scripts/packages.txt names its package)"
 export LC_ALL=C.UTF-8 MANWIDTH=80
 warnings=$(man --warnings -l "$page" 2>&1 >/dev/null) || fail "man failed: $warnings"
 [ -z "$warnings" ] || fail "warnings: $warnings"

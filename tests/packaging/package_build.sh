@@ -10,7 +10,7 @@ version=$3
 fail() { echo "package: $*" >&2; exit 1; }
 
 for tool in dpkg-shlibdeps file; do
-    command -v "$tool" >/dev/null || fail "needs $tool (Debian packages dpkg-dev and file)"
+    command -v "$tool" >/dev/null || fail "needs $tool (scripts/packages.txt names its package)"
 done
 rm -rf "$out"
 mkdir -p "$out"

@@ -7,7 +7,7 @@ set -euo pipefail
 package=$1/glsketch_$2_$(dpkg --print-architecture).deb
 fail() { echo "$package: $*" >&2; exit 1; }
 
-command -v lintian >/dev/null || fail "needs lintian (Debian package lintian)"
+command -v lintian >/dev/null || fail "needs lintian (scripts/packages.txt names its package)"
 # lintian warns when it runs as root (as CI does) unless told that is meant.
 allow_root=()
 [ "$(id -u)" -ne 0 ] || allow_root=(--allow-root)

@@ -8,7 +8,7 @@ package=$1/glsketch_$2_$(dpkg --print-architecture).deb
 id=$3
 fail() { echo "$package: $*" >&2; exit 1; }
 
-command -v appstreamcli >/dev/null || fail "needs appstreamcli (Debian package appstream)"
+command -v appstreamcli >/dev/null || fail "needs appstreamcli (scripts/packages.txt names its package)"
 tree=$1/files
 metainfo=$tree/usr/share/metainfo/$id.metainfo.xml
 [ -f "$metainfo" ] || fail "has no usr/share/metainfo/$id.metainfo.xml"
