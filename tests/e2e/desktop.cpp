@@ -158,10 +158,8 @@ class Openbox : public BareX {
     bool closeFromDesktop(Window /*titled*/, Window client, std::string& error) override {
         xdriver::Process wmctrl;
         if (!xdriver::startCommand(wmctrl, {"wmctrl", "-i", "-c", std::to_string(client)},
-                                   server.name, logPrefix + ".wmctrl", error)) {
-            error += "; install the Debian package wmctrl; ./test.sh does so";
+                                   server.name, logPrefix + ".wmctrl", error))
             return false;
-        }
         if (!xdriver::waitForExit(wmctrl)) {
             xdriver::killProcess(wmctrl);
             error = "wmctrl did not finish";

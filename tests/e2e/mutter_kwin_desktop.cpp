@@ -324,7 +324,7 @@ void HeadlessCompositor::stop() {
     input = xdriver::Process{};
     disconnect();  // and with it the desktop's window
     desktopWindow = 0;
-    endSession(compositor);
+    endProcessSession(compositor);
     if (!folder.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
