@@ -33,7 +33,7 @@ void Desktop::resize(Window titled, Window client, int width, int height) {
     xdriver::resizeClient(connection, titled, client, width, height);
 }
 
-bool Desktop::focusDesktop(Window /*titled*/, Window client, std::string& /*error*/) {
+bool Desktop::takeFocusAway(Window /*titled*/, Window client, std::string& /*error*/) {
     const xdriver::Geometry where = xdriver::windowGeometry(connection, client);
     movePointer(where.x + where.width + 100, where.y + where.height / 2);
     clickButton(1);

@@ -70,9 +70,9 @@ class Desktop {
     virtual bool frame(Window titled, Window client, xdriver::Geometry& outer);
 
     // Takes the keyboard focus away from the window, as a person does with a
-    // click on the desktop beside it. False, with the reason in error, when
+    // click on the background beside it. False, with the reason in error, when
     // it could not be done.
-    virtual bool focusDesktop(Window titled, Window client, std::string& error);
+    virtual bool takeFocusAway(Window titled, Window client, std::string& error);
 
     // The ways a person closes, maximises, minimises and restores a window
     // here. Each returns false, with the reason in error, when this desktop
