@@ -111,8 +111,8 @@ bool launchProgram(Process& process, const std::string& executable,
 
 }  // namespace xdriver
 
-// What the desktops built on a compositor start besides: helpers that run to
-// the end, programs found in PATH, process sessions.
+// For the desktops built on a compositor, which start more than the program:
+// commands run to their end, programs looked up in PATH, process sessions.
 namespace e2e {
 
 // ---- Running to the end ----------------------------------------------------

@@ -75,13 +75,12 @@ void removeLeftovers(const std::string& name, pid_t pid) {
     if (std::strtol(readFile(lockPath).c_str(), nullptr, 10) == pid) unlink(lockPath.c_str());
 }
 
-// Ends the server with signal, waiting for it within the bound (at once for
-// SIGKILL); true when it ended so.
-bool endServer(XServer& server, int signal) {
-    kill(server.pid, signal);
-    if (signal == SIGKILL) return waitpid(server.pid, nullptr, 0) == server.pid;
-    pid_t done = 0;
-    return waitUntil([&] { return (done = waitpid(server.pid, nullptr, WNOHANG)) != 0; });
+// Ends the server with signal and reaps it, waiting within the bound (for
+// SIGKILL, as long as it takes); true when it ended so.
+bool endServer(pid_t pid, int signal) {
+    kill(pid, signal);
+    if (signal == SIGKILL) return waitpid(pid, nullptr, 0) == pid;
+    return waitUntil([&] { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
 }  // namespace
@@ -132,13 +131,13 @@ bool startXServer(XServer& server, const std::string& logPath, std::string& erro
 
 void stopXServer(XServer& server) {
     if (server.pid <= 0) return;
-    if (!endServer(server, SIGTERM)) killXServer(server);
+    if (!endServer(server.pid, SIGTERM)) killXServer(server);
     server.pid = -1;
 }
 
 void killXServer(XServer& server) {
     if (server.pid <= 0) return;
-    endServer(server, SIGKILL);
+    endServer(server.pid, SIGKILL);
     removeLeftovers(server.name, server.pid);
     server.pid = -1;
 }
