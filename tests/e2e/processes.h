@@ -91,8 +91,7 @@ std::string describeStatus(int status);
 long residentKilobytes(pid_t pid);
 
 // ---- The program under test ------------------------------------------------
-// CMake defines GLSKETCH_EXE, the path of the built glsketch executable, for
-// every target that links glsketch_xdriver.
+// GLSKETCH_EXE, the built glsketch, is CMake's (xdriver.h lists its definitions).
 
 // The executable under test: GLSKETCH_E2E_PROGRAM, or else GLSKETCH_EXE.
 std::string programPath();
