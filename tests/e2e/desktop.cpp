@@ -33,7 +33,7 @@ void Desktop::resize(Window titled, Window client, int width, int height) {
     xdriver::resizeClient(connection, titled, client, width, height);
 }
 
-bool Desktop::focusDesktop(Window /*titled*/, Window client, std::string& /*error*/) {
+bool Desktop::takeFocusAway(Window /*titled*/, Window client, std::string& /*error*/) {
     const xdriver::Geometry where = xdriver::windowGeometry(connection, client);
     movePointer(where.x + where.width + 100, where.y + where.height / 2);
     clickButton(1);
@@ -158,10 +158,8 @@ class Openbox : public BareX {
     bool closeFromDesktop(Window /*titled*/, Window client, std::string& error) override {
         xdriver::Process wmctrl;
         if (!xdriver::startCommand(wmctrl, {"wmctrl", "-i", "-c", std::to_string(client)},
-                                   server.name, logPrefix + ".wmctrl", error)) {
-            error += "; install the Debian package wmctrl; ./test.sh does so";
+                                   server.name, logPrefix + ".wmctrl", error))
             return false;
-        }
         if (!xdriver::waitForExit(wmctrl)) {
             xdriver::killProcess(wmctrl);
             error = "wmctrl did not finish";

@@ -30,8 +30,8 @@ class Desktop {
     virtual std::string name() const = 0;
 
     // Brings the desktop up, with its logs next to outputPrefix, and opens
-    // display(). False, with the reason in error, when it cannot: a desktop
-    // whose software is missing says which package brings it.
+    // display(). False, with the reason in error, when it cannot: what did
+    // not start, and what it said.
     virtual bool start(const std::string& outputPrefix, std::string& error) = 0;
     // Ends, by PID, everything start() started, and closes display(). Safe
     // after a failed start and when called twice.
@@ -70,9 +70,9 @@ class Desktop {
     virtual bool frame(Window titled, Window client, xdriver::Geometry& outer);
 
     // Takes the keyboard focus away from the window, as a person does with a
-    // click on the desktop beside it. False, with the reason in error, when
+    // click on the background beside it. False, with the reason in error, when
     // it could not be done.
-    virtual bool focusDesktop(Window titled, Window client, std::string& error);
+    virtual bool takeFocusAway(Window titled, Window client, std::string& error);
 
     // The ways a person closes, maximises, minimises and restores a window
     // here. Each returns false, with the reason in error, when this desktop

@@ -71,7 +71,7 @@ TEST_P(DesktopSession, TheMenuAndTheKeysWorkOnceTheWindowIsActive) {
         << desktop->name() << " did not make the new window the active one";
     // Clicking the desktop beside the window takes the focus away from it.
     std::string error;
-    ASSERT_TRUE(desktop->focusDesktop(titled, window, error)) << error;
+    ASSERT_TRUE(desktop->takeFocusAway(titled, window, error)) << error;
     ASSERT_TRUE(xdriver::waitUntil([&] { return xdriver::activeWindow(display) != window; }))
         << "going to the desktop left the window active";
 

@@ -86,7 +86,7 @@ class HeadlessCompositor : public Desktop {
     bool frame(Window /*titled*/, Window client, xdriver::Geometry& outer) override {
         return xdriver::frameAround(connection, client, outer);
     }
-    bool focusDesktop(Window titled, Window client, std::string& error) override;
+    bool takeFocusAway(Window titled, Window client, std::string& error) override;
     bool clickCloseButton(Window titled, Window client, std::string& error) override;
     bool pressCloseKeys(Window titled, Window client, std::string& error) override;
     // As a taskbar or a window's own buttons do, through the EWMH.
@@ -163,7 +163,7 @@ class HeadlessCompositor : public Desktop {
     std::string bus;  // the session bus's address
     xdriver::Process compositor;
     xdriver::Process input;
-    Window desktopWindow = 0;  // made by focusDesktop
+    Window desktopWindow = 0;  // made by takeFocusAway
     int commands = -1;         // the input client's standard input
     int pointerX = 0;          // where the pointer was last moved
     int pointerY = 0;
@@ -324,7 +324,7 @@ void HeadlessCompositor::stop() {
     input = xdriver::Process{};
     disconnect();  // and with it the desktop's window
     desktopWindow = 0;
-    endSession(compositor);
+    endProcessSession(compositor);
     if (!folder.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
@@ -404,7 +404,7 @@ bool HeadlessCompositor::typeCharacter(char character) {
 // person's session their shell puts a window of the desktop's type under all
 // others (GNOME's desktop icons, Plasma's desktop), and a click on it gives it
 // the focus. This window stands in for it.
-bool HeadlessCompositor::focusDesktop(Window titled, Window client, std::string& error) {
+bool HeadlessCompositor::takeFocusAway(Window titled, Window client, std::string& error) {
     if (desktopWindow == 0) {
         const int screen = DefaultScreen(connection);
         desktopWindow = XCreateSimpleWindow(
@@ -421,7 +421,7 @@ bool HeadlessCompositor::focusDesktop(Window titled, Window client, std::string&
             return false;
         }
     }
-    return Desktop::focusDesktop(titled, client, error);
+    return Desktop::takeFocusAway(titled, client, error);
 }
 
 bool HeadlessCompositor::clickCloseButton(Window /*titled*/, Window client, std::string& error) {

@@ -6,8 +6,6 @@
 //
 // scripts/readme_picture.sh writes a new picture instead: it runs this test
 // with GLSKETCH_WRITE_README_PICTURE=1.
-#include <png.h>
-
 #include <cstdlib>
 #include <iostream>
 
@@ -26,45 +24,6 @@ constexpr int ROW_TOP = 60;
 constexpr int ROW_STEP = 120;
 // Where the right button opens the menu, in window coordinates: its top-left corner.
 constexpr Point MENU_AT{536, 126};
-
-// Reads a PNG of any kind (an optimiser may have rewritten the committed one)
-// as 8-bit RGB. False, with the reason in error, when it cannot.
-bool readPng(const std::string& path, xdriver::Image& picture, std::string& error) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        error = path + ": " + image.message;
-        return false;
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
-        error = path + ": " + image.message;
-        png_image_free(&image);
-        return false;
-    }
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    picture.pixels.resize(rgb.size() / 3);
-    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-        picture.pixels[i] = static_cast<std::uint32_t>(rgb[3 * i]) << 16 |
-                            static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
-    }
-    return true;
-}
-
-// The part of a screen picture that the area covers.
-xdriver::Image crop(const xdriver::Image& screen, const xdriver::Geometry& area) {
-    xdriver::Image part;
-    part.width = area.width;
-    part.height = area.height;
-    part.pixels.reserve(static_cast<std::size_t>(area.width) * area.height);
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        for (int x = area.x; x < area.x + area.width; ++x)
-            part.pixels.push_back(screen.at(x, y));
-    }
-    return part;
-}
 
 class ReadmePicture : public Session {
   protected:
@@ -115,7 +74,7 @@ class ReadmePicture : public Session {
         xdriver::Image screen;
         ASSERT_TRUE(xdriver::grabStable(display, DefaultRootWindow(display), screen))
             << "the screen kept changing";
-        picture = crop(screen, geometry());
+        picture = xdriver::crop(screen, geometry());
     }
 };
 

@@ -122,34 +122,6 @@ double lineAngle(int lineNumber) {
     return 2.0 * LINE_DRAWS[lineNumber] * PI / 32768.0;
 }
 
-std::string describeDifference(const xdriver::Image& a, const xdriver::Image& b) {
-    std::ostringstream text;
-    if (a.width != b.width || a.height != b.height) {
-        text << "the sizes differ: " << a.width << "x" << a.height << " against " << b.width << "x"
-             << b.height;
-        return text.str();
-    }
-    int differing = 0;
-    int left = a.width;
-    int right = -1;
-    int top = a.height;
-    int bottom = -1;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            if (a.at(x, y) == b.at(x, y)) continue;
-            ++differing;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    if (differing == 0) return "";
-    text << differing << " pixels differ, within x " << left << ".." << right << " and rows " << top
-         << ".." << bottom << " from the top";
-    return text.str();
-}
-
 std::string describe(const Shape& shape) {
     std::ostringstream text;
     text << hex(shape.colour) << " " << kindName(shape.kind);

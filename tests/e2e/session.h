@@ -68,10 +68,6 @@ std::string describe(const Shape& shape);
 // lit. Empty when it is right.
 // Corners follow the program's look: a polygon or circle of n sides has a
 // corner at every multiple of 360/n degrees, so the square stands on a corner.
-// "12 pixels differ, within x 3..40 and rows 7..9 from the top", or that the
-// sizes differ; empty when the two pictures are the same to the last pixel.
-std::string describeDifference(const xdriver::Image& a, const xdriver::Image& b);
-
 std::vector<std::string> pictureProblems(const xdriver::Image& picture,
                                          const std::vector<Shape>& shapes);
 

@@ -326,7 +326,7 @@ void Sway::stop() {
     ipc = -1;
     disconnect();
     // Xwayland, double-forked by sway, stays in sway's session.
-    endSession(sway);
+    endProcessSession(sway);
     if (!folder.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);

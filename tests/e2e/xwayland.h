@@ -1,47 +1,21 @@
-// What the Wayland desktops of the tests share: a compositor's processes, and
-// input that is sent through the compositor but confirmed on its Xwayland.
+// Input that a Wayland desktop sends through its compositor, confirmed on the
+// compositor's Xwayland, where the program is a client.
 //
 // Input sent to a compositor reaches Xwayland later, and only where the
 // compositor shows an X window: these calls wait until the X display has it,
 // as XTest's calls return once the server has their events.
+//
+// Start reading at expectPointerOnX.
 #pragma once
 
 #include <X11/Xlib.h>
 
 #include <functional>
 #include <string>
-#include <sys/types.h>
-#include <vector>
 
 #include "xdriver.h"
 
 namespace e2e {
-
-// Where the program is in the folders of PATH; empty when in none.
-std::string pathOf(const std::string& program);
-// Whether the program is in a folder of PATH.
-bool onPath(const std::string& program);
-
-// The first of the (program, Debian package) pairs whose program is not on
-// PATH, said as a reason why desktop cannot start; empty when all are there.
-std::string missingProgram(const std::string& desktop,
-                           const std::vector<std::pair<std::string, std::string>>& programs);
-
-// Runs the command on the X display, its output going to outputPrefix +
-// ".stdout" and ".stderr", with the entries of environment ("NAME=value")
-// replacing the caller's, and waits for it to end with status 0. False, with
-// what it said, otherwise.
-bool runToEnd(const std::vector<std::string>& command, const std::string& display,
-              const std::string& outputPrefix, const std::vector<std::string>& environment,
-              std::string& error);
-
-// The processes of a session, by the session's id (its leader's PID).
-std::vector<pid_t> sessionMembers(pid_t session);
-
-// Ends the leader of a session (started with setsid) by its PID and waits for
-// it; then whatever else it started in its session, and that stayed there
-// (Xwayland, a bus), is ended too, by PID: asked first, then killed.
-void endSession(xdriver::Process& leader);
 
 // Where X has the pointer, which buttons it holds down, and the top-level
 // X window under it (None where the compositor shows no X window to X).

@@ -125,7 +125,7 @@ async function startXvfb(screen = '1280x1024x24') {
 // Starts openbox on display, with home as its home folder, for WebKit, whose
 // window a person minimises through a window manager. Resolves to
 // { stop() } once openbox has started: it loses the windows mapped while it
-// still looks over the screen (tests/e2e/xdriver.cpp startWindowManager), so
+// still looks over the screen (tests/e2e/xserver.cpp startWindowManager), so
 // it is waited for by the file that it makes once it has.
 async function startWindowManager(display, home) {
   if (!existsSync('/usr/bin/openbox')) {
