@@ -30,8 +30,8 @@ class Desktop {
     virtual std::string name() const = 0;
 
     // Brings the desktop up, with its logs next to outputPrefix, and opens
-    // display(). False, with the reason in error, when it cannot: a desktop
-    // whose software is missing says which package brings it.
+    // display(). False, with what failed in error, when it cannot (CMake's
+    // configure checks that the programs it runs are there).
     virtual bool start(const std::string& outputPrefix, std::string& error) = 0;
     // Ends, by PID, everything start() started, and closes display(). Safe
     // after a failed start and when called twice.

@@ -19,13 +19,6 @@ namespace e2e {
 
 // Where the program is in the folders of PATH; empty when in none.
 std::string pathOf(const std::string& program);
-// Whether the program is in a folder of PATH.
-bool onPath(const std::string& program);
-
-// The first of the (program, Debian package) pairs whose program is not on
-// PATH, said as a reason why desktop cannot start; empty when all are there.
-std::string missingProgram(const std::string& desktop,
-                           const std::vector<std::pair<std::string, std::string>>& programs);
 
 // Runs the command on the X display, its output going to outputPrefix +
 // ".stdout" and ".stderr", with the entries of environment ("NAME=value")
@@ -37,6 +30,9 @@ bool runToEnd(const std::vector<std::string>& command, const std::string& displa
 
 // The processes of a session, by the session's id (its leader's PID).
 std::vector<pid_t> sessionMembers(pid_t session);
+
+// Whether the process is gone, or a zombie waiting for its parent to reap it.
+bool processEnded(pid_t pid);
 
 // Ends the leader of a session (started with setsid) by its PID and waits for
 // it; then whatever else it started in its session, and that stayed there
