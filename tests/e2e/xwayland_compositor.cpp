@@ -43,7 +43,22 @@ pid_t lockHolder(int display) {
     return static_cast<pid_t>(std::atol(text.c_str()));
 }
 
+// The compositors started and not yet stopped.
+std::set<XwaylandCompositor*>& running() {
+    static std::set<XwaylandCompositor*> compositors;
+    return compositors;
+}
+
 }  // namespace
+
+void XwaylandCompositor::endAllAtExit() {
+    for (XwaylandCompositor* left : std::set<XwaylandCompositor*>(running())) {
+        // Its connection may be the one that broke: closing it would be
+        // another I/O error, and the process ends anyway.
+        left->connection = nullptr;
+        left->stop();
+    }
+}
 
 std::vector<std::string> XwaylandCompositor::environment() const {
     std::vector<std::string> variables = {"HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + runtime};
@@ -69,6 +84,9 @@ bool XwaylandCompositor::makeFolder(std::string& error) {
 
 bool XwaylandCompositor::start(const std::string& outputPrefix, std::string& error) {
     prefix = outputPrefix;
+    running().insert(this);
+    static const bool endedAtExit = std::atexit(endAllAtExit) == 0;
+    static_cast<void>(endedAtExit);
     if (!makeFolder(error)) return false;
 
     // A clean environment, and a process session of its own.
@@ -133,13 +151,17 @@ void XwaylandCompositor::stop() {
     endInput();
     disconnect();
     endCompositor();
-    if (!folder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-        folder.clear();
-    }
+    removeFolder();
     xDisplay.clear();
     xAuthority.clear();
+    running().erase(this);
+}
+
+void XwaylandCompositor::removeFolder() {
+    if (folder.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    folder.clear();
 }
 
 void XwaylandCompositor::noteServers() {

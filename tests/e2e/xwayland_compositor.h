@@ -13,7 +13,10 @@
 // lock file and socket itself; then the rest of its session goes; then any
 // lock file in /tmp whose process was one of its servers, and that display's
 // socket, are removed. A compositor killed in the middle leaves them, and
-// another user could not take those displays again (/tmp is sticky).
+// another user could not take those displays again (/tmp is sticky). When
+// the compositor dies under a test, Xlib ends the test's process as its
+// connection breaks, and no TearDown runs: the same ending is done then, on
+// the way out (endAllAtExit).
 //
 // The pointer is tracked here, and input is confirmed on the X display
 // (xwayland.h); each compositor adds only its own configuration, its own way
@@ -110,6 +113,9 @@ class XwaylandCompositor : public Desktop {
     void noteServers();
     void endCompositor();
     void removeLeftDisplays() const;
+    void removeFolder();
+    // Ends every compositor started and not stopped, when the process exits.
+    static void endAllAtExit();
 
     xdriver::Process compositor;  // the session's leader
     std::set<pid_t> servers;      // every process seen in its session
