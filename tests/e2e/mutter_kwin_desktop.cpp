@@ -102,7 +102,7 @@ class FramingCompositor : public XwaylandCompositor {
     // Fills bin/ and home/ before the compositor starts.
     virtual bool prepareOwn(std::string& error) = 0;
     // Runs the compositor, from its home, inside its bus.
-    virtual std::vector<std::string> compositor() const = 0;
+    virtual std::vector<std::string> compositorCommand() const = 0;
     // The X display of its Xwayland, and the file with the key to it (empty
     // when it needs none), once they are known; false until then.
     virtual bool findDisplayAndKey(std::string& display, std::string& authority) const = 0;
@@ -180,7 +180,7 @@ bool FramingCompositor::prepare(std::string& error) {
 std::vector<std::string> FramingCompositor::commandLine() const {
     std::vector<std::string> words = {"dbus-run-session", "--", "sh", "-c",
                                       WRITE_BUS_THEN_RUN, "sh"};
-    const std::vector<std::string> own = compositor();
+    const std::vector<std::string> own = compositorCommand();
     words.insert(words.end(), own.begin(), own.end());
     return words;
 }
@@ -358,7 +358,7 @@ class Mutter final : public FramingCompositor {
     bool prepareOwn(std::string& error) override {
         return copyIn(GLSKETCH_MUTTER_REMOTE_DESKTOP, "bin/mutter_remote_desktop.py", error);
     }
-    std::vector<std::string> compositor() const override {
+    std::vector<std::string> compositorCommand() const override {
         return {"mutter",
                 "--wayland",
                 "--headless",
@@ -455,7 +455,7 @@ class KWin final : public FramingCompositor {
     }
     // The idle screen lock starts a greeter that cannot run here, and after
     // it no input reaches a window.
-    std::vector<std::string> compositor() const override {
+    std::vector<std::string> compositorCommand() const override {
         return {folder + "/bin/kwin_wayland",
                 "--virtual",
                 "--xwayland",

@@ -26,21 +26,31 @@ int ignoreXError(Display* /*display*/, XErrorEvent* /*event*/) {
     return 0;
 }
 
+// The number that the text holds, with blanks around it; -1 when it holds
+// none.
+long numberIn(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    while (*end == ' ' || *end == '\n')
+        ++end;
+    return end == text.c_str() || *end != '\0' || errno != 0 || value < 0 ? -1 : value;
+}
+
 // The display's number in ".X<N>-lock", or -1 for another file.
-int lockedDisplay(const std::string& file) {
+long lockedDisplay(const std::string& file) {
     if (file.rfind(".X", 0) != 0 || file.size() <= 7 ||
         file.compare(file.size() - 5, 5, "-lock") != 0)
         return -1;
     const std::string number = file.substr(2, file.size() - 7);
     if (number.find_first_not_of("0123456789") != std::string::npos) return -1;
-    return std::atoi(number.c_str());
+    return numberIn(number);
 }
 
-// The PID in a display's lock file; 0 when there is none.
-pid_t lockHolder(int display) {
-    const std::string text =
-        xdriver::readFile(std::string(LOCK_FOLDER) + "/.X" + std::to_string(display) + "-lock");
-    return static_cast<pid_t>(std::atol(text.c_str()));
+// The PID in a display's lock file; -1 when there is none.
+pid_t lockHolder(long display) {
+    return static_cast<pid_t>(numberIn(
+        xdriver::readFile(std::string(LOCK_FOLDER) + "/.X" + std::to_string(display) + "-lock")));
 }
 
 // The compositors started and not yet stopped.
@@ -180,7 +190,7 @@ void XwaylandCompositor::endCompositor() {
     // it would lose that connection and die without doing so.
     const std::size_t colon = xDisplay.find(':');
     const pid_t holder =
-        colon == std::string::npos ? 0 : lockHolder(std::atoi(xDisplay.c_str() + colon + 1));
+        colon == std::string::npos ? -1 : lockHolder(numberIn(xDisplay.substr(colon + 1)));
     if (holder > 0 && servers.count(holder) != 0 && !processEnded(holder)) {
         kill(holder, SIGTERM);
         xdriver::waitUntil([&] {
@@ -199,7 +209,7 @@ void XwaylandCompositor::endCompositor() {
 void XwaylandCompositor::removeLeftDisplays() const {
     std::error_code failed;
     for (const auto& entry : std::filesystem::directory_iterator(LOCK_FOLDER, failed)) {
-        const int display = lockedDisplay(entry.path().filename().string());
+        const long display = lockedDisplay(entry.path().filename().string());
         if (display < 0) continue;
         const pid_t holder = lockHolder(display);
         if (servers.count(holder) == 0 || !processEnded(holder)) continue;
