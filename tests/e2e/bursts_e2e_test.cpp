@@ -289,6 +289,9 @@ TEST_F(Burst, FiveHundredKeysMixingCapitalISmallIAndOthers) {
 }
 
 TEST_F(Burst, TwoHundredResizesWithAClickAfterEach) {
+    if (!programPlatform().resizedThroughX)
+        GTEST_SKIP() << "it resizes through the X server, which a Windows program ignores "
+                        "(Resize drags its frame instead)";
     // Heights change by at least 53 pixels from one resize to the next, so a
     // click handled with a stale height lands visibly elsewhere. Each click is
     // aimed at the same canvas point, whatever the height, as a grid spot.

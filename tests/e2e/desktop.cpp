@@ -92,6 +92,7 @@ class BareX : public Desktop {
     }
 
     std::string displayName() const override { return server.name; }
+    bool managesWindows() const override { return false; }
 
     void movePointer(int x, int y) override { xdriver::movePointer(connection, x, y); }
     void pressButton(unsigned button) override { xdriver::pressButton(connection, button); }
@@ -117,6 +118,7 @@ class BareX : public Desktop {
 class Openbox : public BareX {
   public:
     std::string name() const override { return "openbox"; }
+    bool managesWindows() const override { return true; }
 
     bool start(const std::string& outputPrefix, std::string& error) override {
         logPrefix = outputPrefix;
@@ -285,6 +287,15 @@ std::unique_ptr<Desktop> makeWindowsUnderWine() {
 bool testingWindowsBuild() {
     const std::string program = xdriver::programPath();
     return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
+const ProgramPlatform& programPlatform() {
+    static const ProgramPlatform LINUX_ON_X{
+        /*resizedThroughX=*/true, /*aloneOnItsStandardError=*/true, /*menusInTheReadmeFont=*/true};
+    static const ProgramPlatform WINDOWS_UNDER_WINE{/*resizedThroughX=*/false,
+                                                    /*aloneOnItsStandardError=*/false,
+                                                    /*menusInTheReadmeFont=*/false};
+    return testingWindowsBuild() ? WINDOWS_UNDER_WINE : LINUX_ON_X;
 }
 
 std::unique_ptr<Desktop> makePlainDesktop() {

@@ -30,8 +30,8 @@ class Desktop {
     virtual std::string name() const = 0;
 
     // Brings the desktop up, with its logs next to outputPrefix, and opens
-    // display(). False, with the reason in error, when it cannot: what did
-    // not start, and what it said.
+    // display(). False, with what failed in error, when it cannot (CMake's
+    // configure checks that the programs it runs are there).
     virtual bool start(const std::string& outputPrefix, std::string& error) = 0;
     // Ends, by PID, everything start() started, and closes display(). Safe
     // after a failed start and when called twice.
@@ -87,6 +87,12 @@ class Desktop {
     virtual bool minimise(Window titled, Window client, std::string& error);
     virtual bool restore(Window titled, Window client, std::string& error);
 
+    // Whether a window manager runs here, which activates a window when a
+    // taskbar asks through the EWMH and closes a window itself. Without one,
+    // a window's frame, if any, is the program's own (Wine's, for a Windows
+    // program).
+    virtual bool managesWindows() const { return true; }
+
   protected:
     Display* connection = nullptr;
 };
@@ -122,6 +128,22 @@ std::unique_ptr<Desktop> makeKWin();
 // Whether the program under test is a Windows build (GLSKETCH_E2E_PROGRAM
 // names an .exe), which runs under Wine.
 bool testingWindowsBuild();
+
+// What the program under test does on its platform, where the builds
+// differ: the Linux build on X, the Windows build under Wine. A test that
+// needs one of these says why where it is skipped.
+struct ProgramPlatform {
+    // A resize through the X server reaches the program (a Windows
+    // program's frame is Windows' own, and ignores it).
+    bool resizedThroughX;
+    // Only the program writes to its standard error (Wine's own helper
+    // processes share it).
+    bool aloneOnItsStandardError;
+    // freeglut draws its menus in the font of the README's picture (freeglut
+    // for Windows has another).
+    bool menusInTheReadmeFont;
+};
+const ProgramPlatform& programPlatform();
 
 // The desktop that the tests of a plain session use: bare Xvfb, or, for a
 // Windows build, Windows under Wine.

@@ -29,6 +29,12 @@ void PrintTo(const FramingDesktop& desktop, std::ostream* out) {
     *out << desktop.name;
 }
 
+// Why a test that asks the window manager for something does not run here.
+std::string unmanaged(const Desktop& desktop, const std::string& what) {
+    return what + " is asked of a window manager, and " + desktop.name() +
+           " draws the program's frame itself, unmanaged (its buttons and Alt+F4 are tested)";
+}
+
 class FramedSession : public Session {
   protected:
     virtual const FramingDesktop& framingDesktop() const = 0;
@@ -67,6 +73,7 @@ TEST_P(DesktopSession, ClicksLandUnderThePointer) {
 
 // The window manager's activation, through the EWMH, as a taskbar asks for it.
 TEST_P(DesktopSession, TheMenuAndTheKeysWorkOnceTheWindowIsActive) {
+    if (!desktop->managesWindows()) GTEST_SKIP() << unmanaged(*desktop, "activation");
     ASSERT_TRUE(xdriver::waitUntil([&] { return xdriver::activeWindow(display) == window; }))
         << desktop->name() << " did not make the new window the active one";
     // Clicking the desktop beside the window takes the focus away from it.
@@ -136,7 +143,8 @@ TEST_P(DesktopSession, MinimisedAndRestoredTheWindowShowsThePictureWholeAgain) {
 
 struct Closing {
     const char* name;
-    bool menuOpen;  // a pop-up menu is open when the window is closed
+    bool menuOpen;            // a pop-up menu is open when the window is closed
+    bool byTheWindowManager;  // the desktop's window manager closes it
     bool (Desktop::*close)(Window titled, Window client, std::string& error);
 };
 
@@ -148,6 +156,8 @@ class Close : public FramedSession,
 
 TEST_P(Close, EndsWithStatusZeroAndNothingPrinted) {
     const Closing& closing = std::get<1>(GetParam());
+    if (closing.byTheWindowManager && !desktop->managesWindows())
+        GTEST_SKIP() << unmanaged(*desktop, "closing by the desktop");
     expectEndedBy(closing.name, closing.menuOpen, [&] {
         // Where the keyboard focus follows the pointer, keys go to the window.
         if (!closing.menuOpen) {
@@ -164,10 +174,10 @@ void PrintTo(const Closing& closing, std::ostream* out) {
 }
 
 const Closing CLOSINGS[] = {
-    {"CloseButton", false, &Desktop::clickCloseButton},
-    {"AltF4", false, &Desktop::pressCloseKeys},
-    {"ByTheDesktop", false, &Desktop::closeFromDesktop},
-    {"CloseButtonWhileTheMenuIsOpen", true, &Desktop::clickCloseButton},
+    {"CloseButton", false, false, &Desktop::clickCloseButton},
+    {"AltF4", false, false, &Desktop::pressCloseKeys},
+    {"ByTheDesktop", false, true, &Desktop::closeFromDesktop},
+    {"CloseButtonWhileTheMenuIsOpen", true, false, &Desktop::clickCloseButton},
 };
 
 INSTANTIATE_TEST_SUITE_P(Framed, DesktopSession, ::testing::ValuesIn(framingDesktops()),

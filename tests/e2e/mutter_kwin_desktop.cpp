@@ -1,16 +1,16 @@
 // GNOME's compositor (mutter) and KDE's (KWin), headless, with Xwayland: the
 // desktops of most people's Wayland sessions.
 //
-// Each runs as the compositor's user (compositor_user.h), in a folder made for
-// it, inside a session bus of its own (dbus-run-session), in a process session
-// of its own so that what it starts (Xwayland, the bus) is found and ended by
-// PID. The pointer and keys reach the program through the compositor, as a
-// person's do, never through XTest: a client run as the compositor's user
-// takes commands on a pipe and hands them to mutter's RemoteDesktop D-Bus API
-// (mutter_remote_desktop.py) or to KWin's fake input protocol
-// (kwin_fake_input). Windows and pixels are read from the Xwayland display.
-// Both frame the window as an X11 window manager does, and take EWMH requests
-// to maximise, minimise and activate it as from a taskbar.
+// Each is started, reached and ended as every compositor is
+// (xwayland_compositor.h). What the two share beyond that is FramingCompositor:
+// each runs inside a D-Bus bus of its own (dbus-run-session), whose address
+// reaches the programs that talk to it; the pointer and keys reach the program
+// through the compositor, as a person's do, never through XTest: a client run
+// as the compositor's user takes commands on a pipe and hands them to
+// mutter's RemoteDesktop D-Bus API (mutter_remote_desktop.py) or to KWin's
+// fake input protocol (kwin_fake_input). Both frame the window as an X11
+// window manager does, and take EWMH requests to maximise, minimise and
+// activate it as from a taskbar. Start reading at FramingCompositor.
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 
 #include "compositor_user.h"
 #include "xwayland.h"
+#include "xwayland_compositor.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -58,23 +59,8 @@ constexpr const char* WRITE_DISPLAY =
     "sh -c 'echo \"$DISPLAY $XAUTHORITY\" > \"$XDG_RUNTIME_DIR/display.new\" && "
     "mv \"$XDG_RUNTIME_DIR/display.new\" \"$XDG_RUNTIME_DIR/display\"'";
 
-int ignoreXError(Display* /*display*/, XErrorEvent* /*event*/) {
-    return 0;
-}
-
-using Programs = std::vector<std::pair<std::string, std::string>>;
-
-class HeadlessCompositor : public Desktop {
+class FramingCompositor : public XwaylandCompositor {
   public:
-    std::string displayName() const override { return xDisplay; }
-    bool start(const std::string& outputPrefix, std::string& error) override;
-    void stop() override;
-
-    void movePointer(int x, int y) override;
-    void pressButton(unsigned button) override { pushButton(button, true); }
-    void releaseButton(unsigned button) override { pushButton(button, false); }
-    bool typeCharacter(char character) override;
-
     // The compositor takes an X window in (and frames it) a little after
     // Xwayland maps it: until then a click there lands on the desktop behind.
     bool findWindow(const std::string& title, Window& titled, Window& client) override {
@@ -109,68 +95,62 @@ class HeadlessCompositor : public Desktop {
     }
 
   protected:
-    ~HeadlessCompositor() override = default;
+    FramingCompositor() { waylandDisplay = "wayland-0"; }
+    ~FramingCompositor() override = default;
 
-    // ---- What differs between the compositors -------------------------------------
-    // The programs it needs, with their Debian packages.
-    virtual Programs programs() const = 0;
-    // Fills the compositor's folder (still the caller's) before it starts.
-    virtual bool prepare(std::string& error) = 0;
-    // Starts the compositor, its working folder the compositor's, in its session bus.
-    virtual std::vector<std::string> command() const = 0;
-    virtual std::vector<std::string> compositorEnvironment() const { return {}; }
+    // ---- What differs between the two ---------------------------------------------
+    // Fills bin/ and home/ before the compositor starts.
+    virtual bool prepareOwn(std::string& error) = 0;
+    // Runs the compositor, from its home, inside its bus.
+    virtual std::vector<std::string> compositorCommand() const = 0;
     // The X display of its Xwayland, and the file with the key to it (empty
     // when it needs none), once they are known; false until then.
-    virtual bool findXDisplay(std::string& display, std::string& authority) const = 0;
+    virtual bool findDisplayAndKey(std::string& display, std::string& authority) const = 0;
     // The input client, as the compositor's user; it reads commands on its
     // standard input (move X Y, button CODE 1|0, key CODE 1|0).
     virtual std::vector<std::string> inputClient() const = 0;
     // Whether X has the pointer over the window's title bar.
     virtual bool titleBarOnX() const = 0;
-    // Why the compositor cannot serve although it started, or empty.
-    virtual std::string problemAfterStart() const { return ""; }
 
-    // Runs a program on the X display, as the compositor's user or else as the
-    // caller, with the session's variables, and waits for it to end with
-    // status 0; false, with what it said, otherwise.
-    bool run(const std::vector<std::string>& program, bool asCompositor, const std::string& label,
-             std::string& error);
     // Copies an executable into the compositor's folder: the copy is the
     // compositor user's to run, wherever the caller's files are.
     bool copyIn(const std::string& from, const std::string& to, std::string& error) const;
-    std::string compositorLog() const { return xdriver::readFile(compositor.stderrPath); }
-
-    std::string prefix;  // for the logs
-    std::string folder;  // removed by stop(): bin/, home/, run/ (XDG_RUNTIME_DIR)
-    std::string runtime;
 
   private:
-    std::vector<std::string> environment() const;
-    bool waitForXwayland(std::string& error);
-    bool startInput(std::string& error);
+    bool prepare(std::string& error) final;
+    std::vector<std::string> commandLine() const final;
+    std::vector<std::string> reachVariables() const final;
+    bool findXDisplay() final;
+    bool startInput(std::string& error) final;
+    void endInput() final;
+    void sendMove(int x, int y) final { send(moveLine(x, y)); }
+    void sendButton(unsigned button, bool down) final {
+        send("button " + std::to_string(EVDEV_BUTTONS[button - 1]) + (down ? " 1" : " 0"));
+    }
+    void moveAgain() final;
+    bool canType(char character) const final {
+        return !xdriver::keysForCharacter(connection, character).empty();
+    }
+    bool sendCharacter(char character, std::string& error) final {
+        return pressKeys(xdriver::keysForCharacter(connection, character), error);
+    }
+
     // Sends one line to the input client; a failure of the test when it cannot.
     void send(const std::string& line);
     static std::string moveLine(int x, int y) {
         return "move " + std::to_string(x) + " " + std::to_string(y);
     }
-    void moveAgain();
-    void pushButton(unsigned button, bool down);
     // Presses the keys (X's key codes) in order and releases them in reverse.
     bool pressKeys(const std::vector<KeyCode>& keys, std::string& error);
 
-    std::string xDisplay;
-    std::string xAuthority;
-    std::string bus;  // the session bus's address
-    xdriver::Process compositor;
+    std::string bus;  // the address of the compositor's bus
     xdriver::Process input;
     Window desktopWindow = 0;  // made by takeFocusAway
     int commands = -1;         // the input client's standard input
-    int pointerX = 0;          // where the pointer was last moved
-    int pointerY = 0;
 };
 
-bool HeadlessCompositor::copyIn(const std::string& from, const std::string& to,
-                                std::string& error) const {
+bool FramingCompositor::copyIn(const std::string& from, const std::string& to,
+                               std::string& error) const {
     std::error_code failed;
     std::filesystem::copy_file(from, folder + "/" + to,
                                std::filesystem::copy_options::overwrite_existing, failed);
@@ -188,103 +168,37 @@ bool HeadlessCompositor::copyIn(const std::string& from, const std::string& to,
     return true;
 }
 
-std::vector<std::string> HeadlessCompositor::environment() const {
-    std::vector<std::string> variables = {"HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + runtime,
-                                          "WAYLAND_DISPLAY=wayland-0"};
-    if (!bus.empty()) variables.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
-    if (!xAuthority.empty()) variables.push_back("XAUTHORITY=" + xAuthority);
-    return variables;
-}
-
-bool HeadlessCompositor::start(const std::string& outputPrefix, std::string& error) {
-    prefix = outputPrefix;
-    Programs needed = programs();
-    needed.insert(needed.end(), {{"Xwayland", "xwayland"},
-                                 {"dbus-run-session", "dbus-daemon"},
-                                 {"xhost", "x11-xserver-utils"},
-                                 {"setsid", "util-linux"}});
-    if (compositorIsAnotherUser()) needed.emplace_back("setpriv", "util-linux");
-    error = missingProgram(name(), needed);
-    if (!error.empty()) return false;
-
-    if (!makeCompositorFolder("glsketch-" + name(), folder, error)) {
-        error = "cannot make a folder for " + name() + ": " + error;
-        return false;
-    }
-    runtime = folder + "/run";
-    if (mkdir(runtime.c_str(), 0700) != 0 || mkdir((folder + "/home").c_str(), 0755) != 0 ||
-        mkdir((folder + "/bin").c_str(), 0755) != 0 ||
+bool FramingCompositor::prepare(std::string& error) {
+    if (mkdir((folder + "/bin").c_str(), 0755) != 0 ||
         mkfifo((runtime + "/input").c_str(), 0600) != 0) {
         error = "cannot fill " + name() + "'s folder " + folder + ": " + std::strerror(errno);
         return false;
     }
-    if (!prepare(error) || !handOverFolder(folder, error)) return false;
-
-    // A clean environment.
-    const char* path = std::getenv("PATH");
-    std::vector<std::string> words = {
-        "env", "-i", "PATH=" + std::string(path != nullptr ? path : "/usr/bin:/bin")};
-    const std::vector<std::string> variables = environment();
-    words.insert(words.end(), variables.begin(), variables.end());
-    const std::vector<std::string> extra = compositorEnvironment();
-    words.insert(words.end(), extra.begin(), extra.end());
-    words.emplace_back("setsid");
-    const std::vector<std::string> user = asCompositorUser();
-    words.insert(words.end(), user.begin(), user.end());
-    words.insert(words.end(), {"dbus-run-session", "--", "sh", "-c", WRITE_BUS_THEN_RUN, "sh"});
-    const std::vector<std::string> compositorCommand = command();
-    words.insert(words.end(), compositorCommand.begin(), compositorCommand.end());
-    if (!xdriver::startCommand(compositor, words, "", prefix + "." + name(), error)) {
-        error = name() + " cannot start: " + error;
-        return false;
-    }
-    return waitForXwayland(error) && startInput(error);
+    return prepareOwn(error);
 }
 
-bool HeadlessCompositor::waitForXwayland(std::string& error) {
-    const bool up = xdriver::waitUntil(
-        [&] {
-            return !xdriver::isRunning(compositor) ||
-                   (!xdriver::readFile(runtime + "/bus").empty() &&
-                    findXDisplay(xDisplay, xAuthority));
-        },
-        xdriver::STARTUP_BOUND);
-    if (!up || !xdriver::isRunning(compositor)) {
-        error = name() + " did not bring up Xwayland (" +
-                (xdriver::isRunning(compositor) ? std::string("still starting")
-                                                : xdriver::describeStatus(compositor.status)) +
-                "); it said: " + compositorLog();
-        return false;
-    }
-    bus = xdriver::readFile(runtime + "/bus");
-    bus.erase(bus.find_last_not_of('\n') + 1);
+std::vector<std::string> FramingCompositor::commandLine() const {
+    std::vector<std::string> words = {"dbus-run-session", "--", "sh", "-c",
+                                      WRITE_BUS_THEN_RUN, "sh"};
+    const std::vector<std::string> own = compositorCommand();
+    words.insert(words.end(), own.begin(), own.end());
+    return words;
+}
 
-    // Xwayland takes only its user's clients until that user lets others in;
-    // xhost's first success also says that Xwayland answers.
-    std::string refused;
-    const bool allowed = xdriver::waitUntil(
-        [&] {
-            return run({"xhost", "+SI:localuser:" + callerName()}, true, "xhost", refused) ||
-                   !xdriver::isRunning(compositor);
-        },
-        xdriver::STARTUP_BOUND);
-    if (!allowed || !xdriver::isRunning(compositor)) {
-        error = name() + "'s Xwayland on " + xDisplay + " never let " + callerName() +
-                "'s programs in: " + refused + "; " + name() + " said: " + compositorLog();
-        return false;
-    }
-    error = problemAfterStart();
-    if (!error.empty()) return false;
-    XSetErrorHandler(ignoreXError);
-    connection = XOpenDisplay(xDisplay.c_str());
-    if (connection == nullptr) {
-        error = "cannot connect to " + name() + "'s Xwayland " + xDisplay;
-        return false;
-    }
+std::vector<std::string> FramingCompositor::reachVariables() const {
+    if (bus.empty()) return {};
+    return {"DBUS_SESSION_BUS_ADDRESS=" + bus};
+}
+
+bool FramingCompositor::findXDisplay() {
+    std::string address = xdriver::readFile(runtime + "/bus");
+    address.erase(address.find_last_not_of('\n') + 1);
+    if (address.empty() || !findDisplayAndKey(xDisplay, xAuthority)) return false;
+    bus = address;
     return true;
 }
 
-bool HeadlessCompositor::startInput(std::string& error) {
+bool FramingCompositor::startInput(std::string& error) {
     std::vector<std::string> words = asCompositorUser();
     words.insert(words.end(), {"sh", "-c", "exec \"$@\" < \"$XDG_RUNTIME_DIR/input\"", "sh"});
     const std::vector<std::string> client = inputClient();
@@ -299,11 +213,11 @@ bool HeadlessCompositor::startInput(std::string& error) {
         commands = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         return commands >= 0 || !xdriver::isRunning(input);
     });
-    const bool ready =
+    const bool listening =
         opened && commands >= 0 && xdriver::waitUntil([&] {
             return xdriver::readFile(input.stdoutPath) == "ready\n" || !xdriver::isRunning(input);
         });
-    if (!ready || !xdriver::isRunning(input)) {
+    if (!listening || !xdriver::isRunning(input)) {
         error = name() + " takes no input from its client (" +
                 (xdriver::isRunning(input) ? std::string("no answer")
                                            : xdriver::describeStatus(input.status)) +
@@ -315,27 +229,18 @@ bool HeadlessCompositor::startInput(std::string& error) {
     return true;
 }
 
-void HeadlessCompositor::stop() {
+void FramingCompositor::endInput() {
     if (commands >= 0) close(commands);
     commands = -1;
     // The client ends at the end of its input, or with the compositor.
     if (input.pid > 0 && !xdriver::waitForExit(input, xdriver::Milliseconds{2000}))
         xdriver::killProcess(input);
     input = xdriver::Process{};
-    disconnect();  // and with it the desktop's window
-    desktopWindow = 0;
-    endProcessSession(compositor);
-    if (!folder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-        folder.clear();
-    }
-    xDisplay.clear();
-    xAuthority.clear();
+    desktopWindow = 0;  // goes with the desktop's connection
     bus.clear();
 }
 
-void HeadlessCompositor::send(const std::string& line) {
+void FramingCompositor::send(const std::string& line) {
     const std::string text = line + "\n";
     // A client that has gone would raise SIGPIPE; the write fails instead.
     sigset_t pipeSignal;
@@ -354,33 +259,15 @@ void HeadlessCompositor::send(const std::string& line) {
                       << "\": " << xdriver::readFile(input.stderrPath);
 }
 
-void HeadlessCompositor::movePointer(int x, int y) {
-    send(moveLine(x, y));
-    pointerX = x;
-    pointerY = y;
-    expectPointerOnX(connection, x, y, [&] { moveAgain(); });
-}
-
-// Out to the screen's corner and back, as a person moves the mouse again: the
-// compositor may ignore a move to where its pointer already is, and KWin, once
-// a window is restored, gives it the pointer only when the pointer enters it
-// anew.
-void HeadlessCompositor::moveAgain() {
+// Out to the screen's corner and back: the compositor may ignore a move to
+// where its pointer already is, and KWin, once a window is restored, gives it
+// the pointer only when the pointer enters it anew.
+void FramingCompositor::moveAgain() {
     send("move 0 0");
     send(moveLine(pointerX, pointerY));
 }
 
-void HeadlessCompositor::pushButton(unsigned button, bool down) {
-    ASSERT_TRUE(button >= 1 && button <= 3) << "no button " << button;
-    pushSeenOnX(
-        connection, pointerX, pointerY, button, down,
-        [&](bool push) {
-            send("button " + std::to_string(EVDEV_BUTTONS[button - 1]) + (push ? " 1" : " 0"));
-        },
-        [&] { moveAgain(); });
-}
-
-bool HeadlessCompositor::pressKeys(const std::vector<KeyCode>& keys, std::string& error) {
+bool FramingCompositor::pressKeys(const std::vector<KeyCode>& keys, std::string& error) {
     if (keys.empty() || std::find(keys.begin(), keys.end(), 0) != keys.end()) {
         error = "the keyboard of " + name() + "'s Xwayland has no such key";
         return false;
@@ -392,19 +279,11 @@ bool HeadlessCompositor::pressKeys(const std::vector<KeyCode>& keys, std::string
     return true;
 }
 
-bool HeadlessCompositor::typeCharacter(char character) {
-    const std::vector<KeyCode> keys = xdriver::keysForCharacter(connection, character);
-    if (keys.empty()) return false;
-    typeSeenOnX(connection, std::string("'") + character + "'",
-                [&](std::string& error) { return pressKeys(keys, error); });
-    return true;
-}
-
 // mutter and KWin alone show nothing beside a window to click: in a
 // person's session their shell puts a window of the desktop's type under all
 // others (GNOME's desktop icons, Plasma's desktop), and a click on it gives it
 // the focus. This window stands in for it.
-bool HeadlessCompositor::takeFocusAway(Window titled, Window client, std::string& error) {
+bool FramingCompositor::takeFocusAway(Window titled, Window client, std::string& error) {
     if (desktopWindow == 0) {
         const int screen = DefaultScreen(connection);
         desktopWindow = XCreateSimpleWindow(
@@ -424,7 +303,7 @@ bool HeadlessCompositor::takeFocusAway(Window titled, Window client, std::string
     return Desktop::takeFocusAway(titled, client, error);
 }
 
-bool HeadlessCompositor::clickCloseButton(Window /*titled*/, Window client, std::string& error) {
+bool FramingCompositor::clickCloseButton(Window /*titled*/, Window client, std::string& error) {
     int x = 0;
     int y = 0;
     if (!xdriver::lastTitleButton(connection, client, x, y)) {
@@ -443,7 +322,7 @@ bool HeadlessCompositor::clickCloseButton(Window /*titled*/, Window client, std:
     return true;
 }
 
-bool HeadlessCompositor::pressCloseKeys(Window /*titled*/, Window client, std::string& error) {
+bool FramingCompositor::pressCloseKeys(Window /*titled*/, Window client, std::string& error) {
     if (xdriver::activeWindow(connection) != client) {
         error = "Alt+F4 would go to another window than glsketch's";
         return false;
@@ -453,7 +332,7 @@ bool HeadlessCompositor::pressCloseKeys(Window /*titled*/, Window client, std::s
 }
 
 // As the window's minimise button does: the client asks to be iconic.
-bool HeadlessCompositor::minimise(Window /*titled*/, Window client, std::string& error) {
+bool FramingCompositor::minimise(Window /*titled*/, Window client, std::string& error) {
     if (XIconifyWindow(connection, client, DefaultScreen(connection)) != 0) {
         XSync(connection, False);
         return true;
@@ -462,18 +341,9 @@ bool HeadlessCompositor::minimise(Window /*titled*/, Window client, std::string&
     return false;
 }
 
-bool HeadlessCompositor::run(const std::vector<std::string>& program, bool asCompositor,
-                             const std::string& label, std::string& error) {
-    std::vector<std::string> words;
-    if (asCompositor) words = asCompositorUser();
-    words.insert(words.end(), program.begin(), program.end());
-    // Each run's output replaces the last; a failure quotes what it said.
-    return runToEnd(words, xDisplay, prefix + "." + label, environment(), error);
-}
-
 // ---- GNOME: mutter ---------------------------------------------------------------------
 
-class Mutter final : public HeadlessCompositor {
+class Mutter final : public FramingCompositor {
   public:
     ~Mutter() override { Mutter::stop(); }
     std::string name() const override { return "mutter"; }
@@ -484,14 +354,11 @@ class Mutter final : public HeadlessCompositor {
         return run({"wmctrl", "-i", "-c", std::to_string(client)}, false, "wmctrl", error);
     }
 
-  protected:
-    Programs programs() const override {
-        return {{"mutter", "mutter"}, {"python3", "python3-gi"}, {"wmctrl", "wmctrl"}};
-    }
-    bool prepare(std::string& error) override {
+  private:
+    bool prepareOwn(std::string& error) override {
         return copyIn(GLSKETCH_MUTTER_REMOTE_DESKTOP, "bin/mutter_remote_desktop.py", error);
     }
-    std::vector<std::string> command() const override {
+    std::vector<std::string> compositorCommand() const override {
         return {"mutter",
                 "--wayland",
                 "--headless",
@@ -500,7 +367,7 @@ class Mutter final : public HeadlessCompositor {
                 "--wayland-display=wayland-0"};
     }
     // Its log says which display Xwayland took; the key is beside the sockets.
-    bool findXDisplay(std::string& display, std::string& authority) const override {
+    bool findDisplayAndKey(std::string& display, std::string& authority) const override {
         const std::string log = compositorLog();
         const std::string said = "Using public X11 display ";
         const std::size_t at = log.find(said);
@@ -521,7 +388,7 @@ class Mutter final : public HeadlessCompositor {
 
 // ---- KDE Plasma: KWin ------------------------------------------------------------------
 
-class KWin final : public HeadlessCompositor {
+class KWin final : public FramingCompositor {
   public:
     ~KWin() override { KWin::stop(); }
     std::string name() const override { return "KWin"; }
@@ -547,13 +414,10 @@ class KWin final : public HeadlessCompositor {
             forWindow(client, "window.minimized = false; workspace.activeClient = window;"), error);
     }
 
-  protected:
-    Programs programs() const override {
-        return {{"kwin_wayland", "kwin-wayland"}, {"gdbus", "libglib2.0-bin"}};
-    }
+  private:
     // kwin_wayland carries a file capability that a sandbox may not grant, and
     // then cannot start; a copy carries none.
-    bool prepare(std::string& error) override {
+    bool prepareOwn(std::string& error) override {
         return copyIn(pathOf("kwin_wayland"), "bin/kwin_wayland", error) &&
                copyIn(GLSKETCH_KWIN_FAKE_INPUT, "bin/kwin_fake_input", error);
     }
@@ -591,7 +455,7 @@ class KWin final : public HeadlessCompositor {
     }
     // The idle screen lock starts a greeter that cannot run here, and after
     // it no input reaches a window.
-    std::vector<std::string> command() const override {
+    std::vector<std::string> compositorCommand() const override {
         return {folder + "/bin/kwin_wayland",
                 "--virtual",
                 "--xwayland",
@@ -604,7 +468,7 @@ class KWin final : public HeadlessCompositor {
                 "wayland-0",
                 WRITE_DISPLAY};
     }
-    bool findXDisplay(std::string& display, std::string& authority) const override {
+    bool findDisplayAndKey(std::string& display, std::string& authority) const override {
         // Its Xwayland may need no key: then the line has none.
         std::istringstream written(xdriver::readFile(runtime + "/display"));
         if (!(written >> display)) return false;
@@ -615,12 +479,12 @@ class KWin final : public HeadlessCompositor {
         return {folder + "/bin/kwin_fake_input"};
     }
     bool titleBarOnX() const override { return false; }
-    std::string problemAfterStart() const override {
-        if (compositorLog().find("Could not locate decoration plugin") != std::string::npos)
-            return "KWin cannot frame windows: install the Debian package kwin-style-breeze "
-                   "(./test.sh does so); it said: " +
-                   compositorLog();
-        return "";
+    bool ready(std::string& error) override {
+        if (compositorLog().find("Could not locate decoration plugin") == std::string::npos)
+            return true;
+        error =
+            "KWin cannot frame windows: it found no decoration plugin; it said: " + compositorLog();
+        return false;
     }
 };
 

@@ -263,26 +263,6 @@ std::string pathOf(const std::string& program) {
     return "";
 }
 
-bool onPath(const std::string& program) {
-    return !pathOf(program).empty();
-}
-
-std::string missingProgram(const std::string& desktop,
-                           const std::vector<std::pair<std::string, std::string>>& programs) {
-    std::string reason;
-    for (const auto& [program, package] : programs) {
-        if (onPath(program)) continue;
-        reason = desktop;
-        reason += " cannot start: ";
-        reason += program;
-        reason += " is missing; install the Debian package ";
-        reason += package;
-        reason += " (./test.sh does so)";
-        break;
-    }
-    return reason;
-}
-
 // ---- Process sessions ------------------------------------------------------
 
 std::vector<pid_t> processSessionMembers(pid_t sessionId) {
@@ -298,19 +278,18 @@ std::vector<pid_t> processSessionMembers(pid_t sessionId) {
     return members;
 }
 
-namespace {
-
-// Gone, or a zombie waiting for its parent (init) to reap it.
-bool ended(pid_t pid) {
+bool processEnded(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::size_t close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
 }
 
+namespace {
+
 bool allEnded(pid_t sessionId) {
     const std::vector<pid_t> left = processSessionMembers(sessionId);
-    return std::all_of(left.begin(), left.end(), ended);
+    return std::all_of(left.begin(), left.end(), processEnded);
 }
 
 }  // namespace

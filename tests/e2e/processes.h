@@ -128,13 +128,6 @@ bool runToEnd(const std::vector<std::string>& command, const std::string& displa
 
 // Where the program is in the folders of PATH; empty when in none.
 std::string pathOf(const std::string& program);
-// Whether the program is in a folder of PATH.
-bool onPath(const std::string& program);
-
-// The first of the (program, Debian package) pairs whose program is not on
-// PATH, said as a reason why desktop cannot start; empty when all are there.
-std::string missingProgram(const std::string& desktop,
-                           const std::vector<std::pair<std::string, std::string>>& programs);
 
 // ---- Process sessions ------------------------------------------------------
 // A POSIX session (setsid): a process and whatever it starts that does not
@@ -142,6 +135,10 @@ std::string missingProgram(const std::string& desktop,
 
 // The processes of a process session, by its id (its leader's PID).
 std::vector<pid_t> processSessionMembers(pid_t sessionId);
+
+// Whether the process is gone, or a zombie waiting for its parent to reap it
+// (a compositor's Xwayland is no child of ours, and init may be slow to).
+bool processEnded(pid_t pid);
 
 // Ends the leader of a process session (started with setsid) by its PID and
 // waits for it; then whatever else it started in its session, and that stayed

@@ -79,6 +79,9 @@ class ReadmePicture : public Session {
 };
 
 TEST_F(ReadmePicture, ShowsWhatTheProgramDraws) {
+    if (!programPlatform().menusInTheReadmeFont)
+        GTEST_SKIP() << "the README's picture shows the open menu, which freeglut for Windows "
+                        "draws in another font (BothBuilds compares the canvas)";
     ASSERT_NO_FATAL_FAILURE(drawEveryShape());
     ASSERT_NO_FATAL_FAILURE(showMenu());
     xdriver::Image drawn;

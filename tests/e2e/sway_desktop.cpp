@@ -1,12 +1,10 @@
 // sway, headless, with Xwayland: the desktop of a person in a Wayland session.
 //
-// sway refuses to run as root: it runs as the compositor's user
-// (compositor_user.h: the caller, or nobody when the caller is root), in a
-// folder made for it (home and runtime folder), and lets the caller's
-// programs onto its Xwayland with xhost; everything else here runs as the
-// caller. The pointer is a virtual one (hold_virtual_pointer) moved and
-// clicked with the seat's cursor commands; keys come from wtype's virtual
-// keyboard. Both reach the program
+// Started, reached and ended as every compositor is (xwayland_compositor.h);
+// sway refuses to run as root, so the compositor's user is what it needs.
+// Here: its configuration, its IPC, and its input. The pointer is a virtual
+// one (hold_virtual_pointer) moved and clicked with the seat's cursor
+// commands; keys come from wtype's virtual keyboard. Both reach the program
 // through the compositor, as a person's mouse and keyboard do, never through
 // XTest.
 
@@ -15,10 +13,8 @@
 
 #include "sway_desktop.h"
 
-#include "compositor_user.h"
 #include "xwayland.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -47,10 +43,6 @@ constexpr std::uint32_t GET_TREE = 4;
 // and after the key, Xwayland may not yet have its keymap, or may see the
 // keyboard go before the key.
 constexpr const char* KEY_PAUSE_MS = "50";
-
-int ignoreXError(Display* /*display*/, XErrorEvent* /*event*/) {
-    return 0;
-}
 
 // To a socket; if sway has gone, the call fails instead of raising SIGPIPE.
 bool sendAll(int fd, const char* data, std::size_t size) {
@@ -81,217 +73,78 @@ void terminate(xdriver::Process& process) {
     if (!xdriver::waitForExit(process)) xdriver::killProcess(process);
 }
 
-class Sway final : public SwayDesktop {
-  public:
-    explicit Sway(bool floating) : floating(floating) {}
-    ~Sway() override { Sway::stop(); }
+// Selects the view of the X window; sway knows Xwayland views by it.
+std::string criteria(Window window) {
+    return "[id=" + std::to_string(window) + "]";
+}
 
-    std::string name() const override { return "sway"; }
-    std::string displayName() const override { return xDisplay; }
+}  // namespace
 
-    bool start(const std::string& outputPrefix, std::string& error) override;
-    void stop() override;
+bool SwayDesktop::findWindow(const std::string& title, Window& titled, Window& client) {
+    std::string ignored;
+    return Desktop::findWindow(title, titled, client) &&
+           command(criteria(titled) + " nop", ignored);
+}
 
-    void movePointer(int x, int y) override;
-    void pressButton(unsigned button) override { pushButton(button, true); }
-    void releaseButton(unsigned button) override { pushButton(button, false); }
-    bool typeCharacter(char character) override;
+void SwayDesktop::resize(Window titled, Window /*client*/, int width, int height) {
+    // A person drags a floating window's edge; a tiled one takes the size
+    // that the layout gives it, and sway says so.
+    expectCommand(criteria(titled) + " resize set width " + std::to_string(width) + " px height " +
+                  std::to_string(height) + " px");
+}
 
-    // Xwayland maps a window before sway shows it: until sway has taken the
-    // window in, a click there would land on the desktop behind.
-    bool findWindow(const std::string& title, Window& titled, Window& client) override {
-        std::string ignored;
-        return Desktop::findWindow(title, titled, client) &&
-               command(criteria(titled) + " nop", ignored);
-    }
+bool SwayDesktop::closeFromDesktop(Window titled, Window /*client*/, std::string& error) {
+    return command(criteria(titled) + " kill", error);
+}
 
-    void resize(Window titled, Window /*client*/, int width, int height) override {
-        // A person drags a floating window's edge; a tiled one takes the size
-        // that the layout gives it, and sway says so.
-        expectCommand(criteria(titled) + " resize set width " + std::to_string(width) +
-                      " px height " + std::to_string(height) + " px");
-    }
-    bool closeFromDesktop(Window titled, Window /*client*/, std::string& error) override {
-        return command(criteria(titled) + " kill", error);
-    }
+void SwayDesktop::expectCommand(const std::string& text) {
+    std::string error;
+    EXPECT_TRUE(command(text, error)) << error;
+}
 
-    bool command(const std::string& text, std::string& error) override;
-    bool findNode(Window window, Node& node, std::string& error) override;
-
-  private:
-    // Selects the view of the X window; sway knows Xwayland views by it.
-    static std::string criteria(Window window) { return "[id=" + std::to_string(window) + "]"; }
-
-    void expectCommand(const std::string& text) {
-        std::string error;
-        EXPECT_TRUE(command(text, error)) << error;
-    }
-    void pushButton(unsigned button, bool down);
-    std::string cursorAtPointer() const {
-        return "seat seat0 cursor set " + std::to_string(pointerX) + " " + std::to_string(pointerY);
-    }
-    // The same move once more, as a person moves the mouse again.
-    void moveAgain() {
-        std::string ignored;
-        command(cursorAtPointer(), ignored);
-    }
-    bool ask(std::uint32_t type, const std::string& payload, std::string& answer,
-             std::string& error) const;
-    // Runs a program, as sway's user or else as the caller, with the session's variables, and
-    // waits for it to end with status 0; false, with what it said, otherwise.
-    bool run(const std::vector<std::string>& program, bool asSwayUser, const std::string& label,
-             std::string& error);
-    std::vector<std::string> environment() const;
-    bool prepareFolder(std::string& error);
-    bool waitForSway(std::string& error);
-
-    const bool floating;
-    std::string prefix;  // for the logs of sway and of the programs run here
-    std::string folder;  // removed by stop(): home/, run/ (XDG_RUNTIME_DIR)
-    std::string runtime;
-    std::string xDisplay;
-    std::string waylandDisplay;
-    std::string swaySocket;
-    xdriver::Process sway;
-    xdriver::Process pointerHolder;
-    int pointerX = 0;  // where the pointer was last moved
-    int pointerY = 0;
-    int ipc = -1;
-};
-
-bool Sway::prepareFolder(std::string& error) {
-    if (!makeCompositorFolder("glsketch-sway", folder, error)) {
-        error = "cannot make a folder for sway: " + error;
-        return false;
-    }
-    runtime = folder + "/run";
-    const std::string home = folder + "/home";
-    std::ofstream config;
-    if (mkdir(runtime.c_str(), 0700) == 0 && mkdir(home.c_str(), 0755) == 0) {
-        config.open(home + "/config");
-        // A fixed output, as on a person's screen; Xwayland at once rather than
-        // at the first X client; no borders, so a window's inside is its node.
-        config << "output HEADLESS-1 mode 1280x1024 position 0 0 scale 1\n"
-               << "xwayland force\n"
-               << "default_border none\n"
-               << "default_floating_border none\n"
-               // A key is pressed and released at once; only a machine that
-               // stalls between the two would make Xwayland repeat it.
-               << "input type:keyboard repeat_delay 10000\n";
-        // freeglut sets no WM_CLASS: the title is what a rule can match.
-        if (floating)
-            config << "for_window [title=\"^OpenGL Sample  -- Quenlow$\"] floating enable\n";
-        config << "exec sh -c 'echo $DISPLAY > $XDG_RUNTIME_DIR/display.new && "
-                  "mv $XDG_RUNTIME_DIR/display.new $XDG_RUNTIME_DIR/display'\n";
-        config.close();
-    }
+bool SwayDesktop::prepare(std::string& error) {
+    std::ofstream config(folder + "/home/config");
+    // A fixed output, as on a person's screen; Xwayland at once rather than
+    // at the first X client; no borders, so a window's inside is its node.
+    config << "output HEADLESS-1 mode 1280x1024 position 0 0 scale 1\n"
+           << "xwayland force\n"
+           << "default_border none\n"
+           << "default_floating_border none\n"
+           // A key is pressed and released at once; only a machine that
+           // stalls between the two would make Xwayland repeat it.
+           << "input type:keyboard repeat_delay 10000\n";
+    // freeglut sets no WM_CLASS: the title is what a rule can match.
+    if (floating) config << "for_window [title=\"^OpenGL Sample  -- Quenlow$\"] floating enable\n";
+    config << "exec sh -c 'echo $DISPLAY > $XDG_RUNTIME_DIR/display.new && "
+              "mv $XDG_RUNTIME_DIR/display.new $XDG_RUNTIME_DIR/display'\n";
+    config.close();
     if (!config) {
         error = "cannot write sway's configuration in " + folder + ": " + std::strerror(errno);
-        return false;
-    }
-    return handOverFolder(folder, error);
-}
-
-std::vector<std::string> Sway::environment() const {
-    std::vector<std::string> variables = {"HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + runtime};
-    if (!waylandDisplay.empty()) variables.push_back("WAYLAND_DISPLAY=" + waylandDisplay);
-    if (!swaySocket.empty()) variables.push_back("SWAYSOCK=" + swaySocket);
-    return variables;
-}
-
-bool Sway::start(const std::string& outputPrefix, std::string& error) {
-    prefix = outputPrefix;
-    error = missingProgram("sway", {{"sway", "sway"},
-                                    {"Xwayland", "xwayland"},
-                                    {"wtype", "wtype"},
-                                    {"xhost", "x11-xserver-utils"},
-                                    {"jq", "jq"},
-                                    {"setsid", "util-linux"}});
-    if (!error.empty()) return false;
-    if (compositorIsAnotherUser() && !onPath("setpriv")) {
-        error = "sway cannot start: setpriv is missing; install the Debian package util-linux";
-        return false;
-    }
-    if (!prepareFolder(error)) return false;
-
-    // A clean environment, and a session of its own, so that whatever sway
-    // starts (Xwayland, through a double fork) can be found and ended.
-    const char* path = std::getenv("PATH");
-    std::vector<std::string> words = {"env",
-                                      "-i",
-                                      "PATH=" +
-                                          std::string(path != nullptr ? path : "/usr/bin:/bin"),
-                                      "WLR_BACKENDS=headless",
-                                      "WLR_RENDERER=pixman",
-                                      "WLR_LIBINPUT_NO_DEVICES=1"};
-    const std::vector<std::string> variables = environment();
-    words.insert(words.end(), variables.begin(), variables.end());
-    words.emplace_back("setsid");
-    const std::vector<std::string> user = asCompositorUser();
-    words.insert(words.end(), user.begin(), user.end());
-    words.insert(words.end(), {"sway", "-c", folder + "/home/config"});
-    if (!xdriver::startCommand(sway, words, "", prefix + ".sway", error)) {
-        error = "sway cannot start: " + error;
-        return false;
-    }
-    if (!waitForSway(error)) return false;
-
-    // Xwayland takes only its user's clients until that user lets others in;
-    // xhost's first success also says that Xwayland answers.
-    std::string refused;
-    const bool allowed = xdriver::waitUntil(
-        [&] {
-            return run({"xhost", "+SI:localuser:" + callerName()}, true, "xhost", refused) ||
-                   !xdriver::isRunning(sway);
-        },
-        xdriver::STARTUP_BOUND);
-    if (!allowed || !xdriver::isRunning(sway)) {
-        error = "sway's Xwayland on " + xDisplay + " never let " + callerName() +
-                "'s programs in: " + refused + "; sway said: " + xdriver::readFile(sway.stderrPath);
-        return false;
-    }
-    XSetErrorHandler(ignoreXError);
-    connection = XOpenDisplay(xDisplay.c_str());
-    if (connection == nullptr) {
-        error = "cannot connect to sway's Xwayland " + xDisplay;
-        return false;
-    }
-
-    // Until a pointer device is on the seat, the cursor commands do nothing.
-    if (!xdriver::startCommand(pointerHolder, {GLSKETCH_HOLD_VIRTUAL_POINTER}, xDisplay,
-                               prefix + ".pointer", error, environment())) {
-        return false;
-    }
-    const bool ready = xdriver::waitUntil([&] {
-        return xdriver::readFile(pointerHolder.stdoutPath) == "ready\n" ||
-               !xdriver::isRunning(pointerHolder);
-    });
-    if (!ready || !xdriver::isRunning(pointerHolder)) {
-        error =
-            "sway's seat got no virtual pointer: " + xdriver::readFile(pointerHolder.stderrPath);
         return false;
     }
     return true;
 }
 
-bool Sway::waitForSway(std::string& error) {
-    // The exec line writes the X display's name once sway has made it; the
-    // sockets are there by then.
-    const bool up = xdriver::waitUntil(
-        [&] {
-            return !xdriver::isRunning(sway) || !xdriver::readFile(runtime + "/display").empty();
-        },
-        xdriver::STARTUP_BOUND);
-    if (!up || !xdriver::isRunning(sway)) {
-        std::string said = xdriver::readFile(sway.stderrPath);
-        error = "sway did not come up (" +
-                (xdriver::isRunning(sway) ? std::string("still starting")
-                                          : xdriver::describeStatus(sway.status)) +
-                "); it said: " + said;
-        return false;
-    }
-    xDisplay = xdriver::readFile(runtime + "/display");
-    xDisplay.erase(xDisplay.find_last_not_of('\n') + 1);
+std::vector<std::string> SwayDesktop::commandLine() const {
+    return {"sway", "-c", folder + "/home/config"};
+}
+
+std::vector<std::string> SwayDesktop::compositorEnvironment() const {
+    return {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"};
+}
+
+std::vector<std::string> SwayDesktop::reachVariables() const {
+    if (swaySocket.empty()) return {};
+    return {"SWAYSOCK=" + swaySocket};
+}
+
+// The exec line writes the X display's name once sway has made it; the
+// sockets are there by then.
+bool SwayDesktop::findXDisplay() {
+    std::string written = xdriver::readFile(runtime + "/display");
+    written.erase(written.find_last_not_of('\n') + 1);
+    if (written.empty()) return false;
+    xDisplay = written;
     std::error_code failed;
     for (const auto& entry : std::filesystem::directory_iterator(runtime, failed)) {
         const std::string file = entry.path().filename().string();
@@ -299,6 +152,10 @@ bool Sway::waitForSway(std::string& error) {
         if (file.rfind("sway-ipc.", 0) == 0 && entry.is_socket())
             swaySocket = entry.path().string();
     }
+    return true;
+}
+
+bool SwayDesktop::ready(std::string& error) {
     if (waylandDisplay.empty() || swaySocket.empty()) {
         error = "sway made no Wayland or IPC socket in " + runtime;
         return false;
@@ -320,41 +177,45 @@ bool Sway::waitForSway(std::string& error) {
     return true;
 }
 
-void Sway::stop() {
+// Until a pointer device is on the seat, the cursor commands do nothing.
+bool SwayDesktop::startInput(std::string& error) {
+    if (!xdriver::startCommand(pointerHolder, {GLSKETCH_HOLD_VIRTUAL_POINTER}, xDisplay,
+                               prefix + ".pointer", error, environment())) {
+        return false;
+    }
+    const bool held = xdriver::waitUntil([&] {
+        return xdriver::readFile(pointerHolder.stdoutPath) == "ready\n" ||
+               !xdriver::isRunning(pointerHolder);
+    });
+    if (!held || !xdriver::isRunning(pointerHolder)) {
+        error =
+            "sway's seat got no virtual pointer: " + xdriver::readFile(pointerHolder.stderrPath);
+        return false;
+    }
+    return true;
+}
+
+void SwayDesktop::endInput() {
     terminate(pointerHolder);
     if (ipc >= 0) close(ipc);
     ipc = -1;
-    disconnect();
-    // Xwayland, double-forked by sway, stays in sway's session.
-    endProcessSession(sway);
-    if (!folder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-        folder.clear();
-    }
+    swaySocket.clear();
+    waylandDisplay.clear();
 }
 
-// Like XTest's calls, each returns once the X server has the input: a
-// program's next look at the pointer or the buttons then sees it.
-void Sway::movePointer(int x, int y) {
-    pointerX = x;
-    pointerY = y;
-    expectCommand(cursorAtPointer());
-    expectPointerOnX(connection, x, y, [&] { moveAgain(); });
+// Like XTest's calls, each returns once the X server has the input (the base
+// waits for it): a program's next look at the pointer or the buttons sees it.
+void SwayDesktop::sendMove(int x, int y) {
+    expectCommand("seat seat0 cursor set " + std::to_string(x) + " " + std::to_string(y));
 }
 
-void Sway::pushButton(unsigned button, bool down) {
-    pushSeenOnX(
-        connection, pointerX, pointerY, button, down,
-        [&](bool push) {
-            expectCommand(std::string("seat seat0 cursor ") + (push ? "press" : "release") +
-                          " button" + std::to_string(button));
-        },
-        [&] { moveAgain(); });
+void SwayDesktop::sendButton(unsigned button, bool down) {
+    expectCommand(std::string("seat seat0 cursor ") + (down ? "press" : "release") + " button" +
+                  std::to_string(button));
 }
 
-bool Sway::ask(std::uint32_t type, const std::string& payload, std::string& answer,
-               std::string& error) const {
+bool SwayDesktop::ask(std::uint32_t type, const std::string& payload, std::string& answer,
+                      std::string& error) const {
     if (ipc < 0) {
         error = "sway is not running";
         return false;
@@ -378,7 +239,7 @@ bool Sway::ask(std::uint32_t type, const std::string& payload, std::string& answ
     return true;
 }
 
-bool Sway::command(const std::string& text, std::string& error) {
+bool SwayDesktop::command(const std::string& text, std::string& error) {
     std::string answer;
     if (!ask(RUN_COMMAND, text, answer, error)) return false;
     // One result per command: [{"success": true}], or false with an "error".
@@ -389,7 +250,7 @@ bool Sway::command(const std::string& text, std::string& error) {
     return false;
 }
 
-bool Sway::findNode(Window window, Node& node, std::string& error) {
+bool SwayDesktop::findNode(Window window, Node& node, std::string& error) {
     std::string tree;
     if (!ask(GET_TREE, "", tree, error)) return false;
     // The last tree read is kept beside the test's other output.
@@ -418,17 +279,11 @@ bool Sway::findNode(Window window, Node& node, std::string& error) {
     return true;
 }
 
-bool Sway::run(const std::vector<std::string>& program, bool asSwayUser, const std::string& label,
-               std::string& error) {
-    std::vector<std::string> words;
-    if (asSwayUser) words = asCompositorUser();
-    words.insert(words.end(), program.begin(), program.end());
-    // Each run's output replaces the last; a failure quotes what it said.
-    return runToEnd(words, xDisplay, prefix + "." + label, environment(), error);
+bool SwayDesktop::canType(char character) const {
+    return character >= ' ' && character <= '~';
 }
 
-bool Sway::typeCharacter(char character) {
-    if (character < ' ' || character > '~') return false;
+bool SwayDesktop::sendCharacter(char character, std::string& error) {
     std::vector<std::string> wtype = {"wtype", "-s", KEY_PAUSE_MS};
     // wtype would read a leading '-' as an option; the key has a name too.
     if (character == '-') {
@@ -437,18 +292,13 @@ bool Sway::typeCharacter(char character) {
         wtype.emplace_back(1, character);
     }
     wtype.insert(wtype.end(), {"-s", KEY_PAUSE_MS});
-
     // wtype's keyboard lives only while it runs, and on a loaded machine
-    // Xwayland sometimes sees it go before its key.
-    typeSeenOnX(connection, std::string("'") + character + "'",
-                [&](std::string& error) { return run(wtype, false, "wtype", error); });
-    return true;
+    // Xwayland sometimes sees it go before its key: the base types again.
+    return run(wtype, false, "wtype", error);
 }
 
-}  // namespace
-
 std::unique_ptr<Desktop> makeSway(bool floating) {
-    return std::make_unique<Sway>(floating);
+    return std::make_unique<SwayDesktop>(floating);
 }
 
 }  // namespace e2e
