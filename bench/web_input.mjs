@@ -32,7 +32,7 @@
 //   16 ms has no entry, and counts as under 16 here; a percentile that falls
 //   among those is shown as "<16". A long press has no event at its end,
 //   so the API cannot see it.
-import { BOUND, LONG_PRESS, canvasBox, nextFrames, penOver, phone } from '../tests/web/session.mjs';
+import { BOUND, LONG_PRESS, canvasBox, nextFrames, penOver, phone } from '../tests/web/tab.mjs';
 
 // In the page, before its own scripts: notes the inputs, the changes and the
 // frames. window.inputLatency.arm(on, needs, after) starts a measure: it

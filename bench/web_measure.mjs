@@ -46,7 +46,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { BROWSERS, serveFolder, startBrowser } from '../tests/web/browsers.mjs';
 import { CONSOLE_WATCH_PATH, withConsoleWatch } from '../tests/web/webkit.mjs';
-import { DESKTOP, choose, clickAt, nextFrames, openPage, type, waitForProgram } from '../tests/web/session.mjs';
+import { DESKTOP_VIEWPORT, choose, clickAt, nextFrames, openPage, type, waitForProgram } from '../tests/web/tab.mjs';
 import {
   PHONE, desktopInputs, eventTimingPercentile, markInputs, penLongPresses, percentile, randomInputs, seeded,
   touchInputs,
@@ -367,13 +367,13 @@ async function inputLatencies(name, browser) {
       for (const which of order) {
         const isPage = which === 'page';
         const random = seeded(1000 + round);
-        let tab = await openForInputs(name, browser, served[which].url, isPage, DESKTOP);
+        let tab = await openForInputs(name, browser, served[which].url, isPage, DESKTOP_VIEWPORT);
         eventTiming = await tab.evaluate(() => window.inputLatency.eventTiming);
         add(which, await desktopInputs(tab, isPage, INPUT_SAMPLES, random));
         await tab.close();
         if (!touch) {
           for (let i = 0; i < PEN_TABS; i++) {
-            tab = await openForInputs(name, browser, served[which].url, isPage, DESKTOP);
+            tab = await openForInputs(name, browser, served[which].url, isPage, DESKTOP_VIEWPORT);
             add(which, await penLongPresses(tab, isPage, 1, random));
             await tab.close();
           }
@@ -423,7 +423,7 @@ async function memoryAfterInputs(name, browser) {
   const copy = watchConsole ? scriptFirstCopy(path.resolve(pageFolder), markInputs) : null;
   const served = await serveFolder(copy ?? path.resolve(pageFolder), { watchConsole });
   try {
-    const tab = await openForInputs(name, browser, served.url, true, DESKTOP);
+    const tab = await openForInputs(name, browser, served.url, true, DESKTOP_VIEWPORT);
     let heap = async () => null;
     if (name === 'chromium') {
       const cdp = await tab.createCDPSession();

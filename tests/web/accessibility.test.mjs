@@ -12,42 +12,42 @@ import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { browserForTests, tabPerTest } from './browsers.mjs';
 import {
-  DESKTOP, longPress, nextFrames, openMenus, phone, press, tapEntry, waitForStart,
-} from './session.mjs';
+  DESKTOP_VIEWPORT, longPress, nextFrames, openMenus, phone, press, tapEntry, waitForStart,
+} from './tab.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'];
 
 for (const name of ['chromium', 'webkit']) describe(`${name} and axe-core`, () => {
-  const tab = tabPerTest(browserForTests(name));
-  let session = null;
+  const tabs = tabPerTest(browserForTests(name));
+  let tab = null;
 
   async function open(viewport) {
-    session = await tab.open(viewport);
+    tab = await tabs.open(viewport);
     if (name === 'chromium') {
-      await session.page.setBypassCSP(true);
-      await session.page.reload();
-      await waitForStart(session);
+      await tab.page.setBypassCSP(true);
+      await tab.page.reload();
+      await waitForStart(tab);
     }
-    await session.page.evaluate(axeSource);
+    await tab.page.evaluate(axeSource);
   }
 
   async function violations() {
-    const results = await session.page.evaluate((tags) => axe.run(document, { runOnly: { type: 'tag', values: tags } }), TAGS);
+    const results = await tab.page.evaluate((tags) => axe.run(document, { runOnly: { type: 'tag', values: tags } }), TAGS);
     assert.ok(results.passes.length > 0, 'axe checked nothing');
     return results.violations.map((violation) =>
       `${violation.id}: ${violation.help} (${violation.nodes.map((node) => node.target.join(' ')).join(', ')})`);
   }
 
   test('the page on a desktop, the menu closed, open and with its submenu', async () => {
-    await open(DESKTOP);
+    await open(DESKTOP_VIEWPORT);
     assert.deepEqual(await violations(), [], 'the menu closed');
-    await press(session, 'Tab');
-    await press(session, 'F10', ['Shift']);
-    assert.equal((await openMenus(session)).length, 1);
+    await press(tab, 'Tab');
+    await press(tab, 'F10', ['Shift']);
+    assert.equal((await openMenus(tab)).length, 1);
     assert.deepEqual(await violations(), [], 'the menu open');
-    await press(session, 'ArrowRight');
-    assert.equal((await openMenus(session)).length, 2);
+    await press(tab, 'ArrowRight');
+    assert.equal((await openMenus(tab)).length, 2);
     assert.deepEqual(await violations(), [], 'the submenu open');
   });
 
@@ -55,10 +55,10 @@ for (const name of ['chromium', 'webkit']) describe(`${name} and axe-core`, () =
   test('the page on a phone, the menu closed and open', { skip }, async () => {
     await open(phone(390, 844));
     assert.deepEqual(await violations(), [], 'the menu closed');
-    await longPress(session, 20, 20);
-    await tapEntry(session, 0, 'Color');
-    await nextFrames(session);
-    assert.equal((await openMenus(session)).length, 2);
+    await longPress(tab, 20, 20);
+    await tapEntry(tab, 0, 'Color');
+    await nextFrames(tab);
+    assert.equal((await openMenus(tab)).length, 2);
     assert.deepEqual(await violations(), [], 'the menus open');
   });
 });

@@ -13,7 +13,7 @@ import { after, afterEach, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { CONSOLE_WATCH, CONSOLE_WATCH_PATH, WEBKIT_DRIVER, WEBKIT_SCREEN, startWebKit, withConsoleWatch } from './webkit.mjs';
-import { DESKTOP, closeSession, grab, openPage, pictureProblems, save } from './session.mjs';
+import { DESKTOP_VIEWPORT, closeTab, grab, openPage, pictureProblems, save } from './tab.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 // The page's files: GLSKETCH_WEB_PAGE, or build-web/page, where
@@ -296,29 +296,29 @@ export function browserForTests(name, options = {}) {
 // fails the test if glsketch wrote to the console or the page asked for
 // anything beyond its own files.
 export function tabPerTest(started) {
-  let session = null;
-  const tab = {
-    open: async (viewport = DESKTOP, url = started.url, options = {}) => {
-      session = await openPage(started.browser, url, viewport, options);
-      return session;
+  let tab = null;
+  const tabs = {
+    open: async (viewport = DESKTOP_VIEWPORT, url = started.url, options = {}) => {
+      tab = await openPage(started.browser, url, viewport, options);
+      return tab;
     },
     close: async () => {
-      if (session === null) return;
-      const { console: messages, foreign } = await closeSession(session);
-      session = null;
+      if (tab === null) return;
+      const { console: messages, foreign } = await closeTab(tab);
+      tab = null;
       assert.deepEqual(messages, [], 'glsketch wrote to the console');
       assert.deepEqual(foreign, [], 'the page asked for something beyond its own files');
     },
   };
-  afterEach(tab.close);
-  return tab;
+  afterEach(tabs.close);
+  return tabs;
 }
 
 // Fails with the problems when the canvas does not show exactly these shapes
 // (pictureProblems), and leaves the picture for a look in OUTPUT_FOLDER, named
 // after prefix and what. Resolves to the picture.
-export async function expectPicture(session, shapes, what, prefix) {
-  const picture = await grab(session);
+export async function expectPicture(tab, shapes, what, prefix) {
+  const picture = await grab(tab);
   const problems = pictureProblems(picture, shapes);
   if (problems.length > 0) {
     const file = await save(picture, path.join(OUTPUT_FOLDER, `${prefix}-${what.replace(/\W+/g, '-')}.png`));

@@ -12,16 +12,16 @@ import { BROWSERS, browserForTests, expectPicture as expectShown, tabPerTest } f
 import {
   COLOURS, COLOUR_ENTRIES, MAIN_ENTRIES, callRows as calls, canvasBox, clickCalls, lineAngle, menuBoxes,
   nextFrames, openMenus, penOver, penTap, phone, press, touchDown,
-} from './session.mjs';
+} from './tab.mjs';
 
 const TABLET = phone(768, 1024);
 
 for (const name of Object.keys(BROWSERS)) {
   describe(`${name} with a pen`, () => {
-    const tab = tabPerTest(browserForTests(name));
-    let session = null;
+    const tabs = tabPerTest(browserForTests(name));
+    let tab = null;
 
-    const expectPicture = (shapes, what) => expectShown(session, shapes, what, `${name}-pen`);
+    const expectPicture = (shapes, what) => expectShown(tab, shapes, what, `${name}-pen`);
 
     // Opens the page as a tablet shows it; resolves to a pen over it, or to
     // null, the test skipped, when the browser's driver sends no pen.
@@ -36,8 +36,8 @@ for (const name of Object.keys(BROWSERS)) {
         t.skip('WebKit\'s driver lifts a pen with no pointerup, only a click');
         return null;
       }
-      session = await tab.open(TABLET);
-      const pen = await penOver(session);
+      tab = await tabs.open(TABLET);
+      const pen = await penOver(tab);
       try {
         await pen.move(1, 1);
       } catch (error) {
@@ -50,16 +50,16 @@ for (const name of Object.keys(BROWSERS)) {
 
     // Lands the pen on a menu entry's middle and lifts it there.
     async function penTapEntry(level, label) {
-      const [box] = (await menuBoxes(session))[level].entries.filter((entry) => entry.label === label);
-      const canvas = await canvasBox(session);
-      await penTap(session, (box.left + box.right) / 2 - canvas.x, (box.top + box.bottom) / 2 - canvas.y);
+      const [box] = (await menuBoxes(tab))[level].entries.filter((entry) => entry.label === label);
+      const canvas = await canvasBox(tab);
+      await penTap(tab, (box.left + box.right) / 2 - canvas.x, (box.top + box.bottom) / 2 - canvas.y);
     }
 
     test('a pen tap is a left click where the pen landed; a pen that slides away places nothing', async (t) => {
       const pen = await openWithPen(t);
       if (!pen) return;
-      const { height } = await canvasBox(session);
-      await penTap(session, 100, 120);
+      const { height } = await canvasBox(tab);
+      await penTap(tab, 100, 120);
       // Landed, then moved a little before lifting: the click is where it landed.
       await pen.move(300, 200);
       await pen.down();
@@ -70,9 +70,9 @@ for (const name of Object.keys(BROWSERS)) {
       await pen.down();
       for (const x of [410, 425, 440]) await pen.move(x, 300);
       await pen.up();
-      await nextFrames(session);
-      assert.deepEqual(await openMenus(session), []);
-      assert.deepEqual(await calls(session), clickCalls([100, 120], [300, 200]));
+      await nextFrames(tab);
+      assert.deepEqual(await openMenus(tab), []);
+      assert.deepEqual(await calls(tab), clickCalls([100, 120], [300, 200]));
       await expectPicture([
         { kind: 'Line', colour: COLOURS.Red, angle: lineAngle(0), x: 100, y: height - 120 },
         { kind: 'Line', colour: COLOURS.Red, angle: lineAngle(1), x: 300, y: height - 200 }],
@@ -82,29 +82,29 @@ for (const name of Object.keys(BROWSERS)) {
     test('a pen held opens the menu and places nothing; taps choose from it; the barrel button opens it too', async (t) => {
       const pen = await openWithPen(t);
       if (!pen) return;
-      const box = await canvasBox(session);
+      const box = await canvasBox(tab);
       await pen.move(300, 60);
       await pen.down();
-      await session.page.waitForSelector('.glut-menu', { timeout: 20000 });
+      await tab.page.waitForSelector('.glut-menu', { timeout: 20000 });
       await pen.up();
-      await nextFrames(session);
-      assert.deepEqual(await openMenus(session), [MAIN_ENTRIES], 'the held pen opened no menu, or chose from it');
-      const [menu] = await menuBoxes(session);
+      await nextFrames(tab);
+      assert.deepEqual(await openMenus(tab), [MAIN_ENTRIES], 'the held pen opened no menu, or chose from it');
+      const [menu] = await menuBoxes(tab);
       assert.deepEqual([menu.left, menu.top], [box.x + 300, box.y + 60], 'the menu is not at the pen');
       await penTapEntry(0, 'Color');
-      assert.deepEqual(await openMenus(session), [MAIN_ENTRIES, COLOUR_ENTRIES], 'a pen tap on "Color" opened no submenu');
+      assert.deepEqual(await openMenus(tab), [MAIN_ENTRIES, COLOUR_ENTRIES], 'a pen tap on "Color" opened no submenu');
       await penTapEntry(1, 'Green');
-      assert.deepEqual(await openMenus(session), [], 'a pen tap on "Green" left the menu open');
+      assert.deepEqual(await openMenus(tab), [], 'a pen tap on "Green" left the menu open');
 
       // The barrel button, pressed with the tip on the window.
       await pen.move(40, 50);
       await pen.down('right');
       await pen.up('right');
-      await nextFrames(session);
-      assert.deepEqual(await openMenus(session), [MAIN_ENTRIES], 'the barrel button opened no menu');
+      await nextFrames(tab);
+      assert.deepEqual(await openMenus(tab), [MAIN_ENTRIES], 'the barrel button opened no menu');
       await penTapEntry(0, 'Square');
-      await penTap(session, 150, 300);
-      assert.deepEqual(await calls(session), clickCalls([150, 300]), 'a press for the menu reached the program');
+      await penTap(tab, 150, 300);
+      assert.deepEqual(await calls(tab), clickCalls([150, 300]), 'a press for the menu reached the program');
       await expectPicture([{ kind: 'Square', colour: COLOURS.Green, x: 150, y: box.height - 300 }],
         'a green square chosen with the pen');
     });
@@ -114,9 +114,9 @@ for (const name of Object.keys(BROWSERS)) {
       if (!pen) return;
       await pen.move(100, 50);
       await pen.move(101, 52);
-      await press(session, 'Tab');
-      await press(session, ' ');
-      assert.deepEqual(await calls(session), clickCalls([101, 52]));
+      await press(tab, 'Tab');
+      await press(tab, ' ');
+      assert.deepEqual(await calls(tab), clickCalls([101, 52]));
     });
 
     if (name === 'chromium') {
@@ -124,18 +124,18 @@ for (const name of Object.keys(BROWSERS)) {
         const pen = await openWithPen(t);
         await pen.move(200, 200);
         await pen.down();
-        const palm = await touchDown(session, 500, 400);
+        const palm = await touchDown(tab, 500, 400);
         await palm.end();
         await pen.up();
-        const finger = await touchDown(session, 100, 100);
+        const finger = await touchDown(tab, 100, 100);
         await pen.move(300, 300);
         await pen.down();
         await pen.up();
         await finger.end();
-        await nextFrames(session);
-        assert.deepEqual(await calls(session), [], 'a stroke with a palm or finger beside it reached the program');
-        await penTap(session, 250, 250);
-        assert.deepEqual(await calls(session), clickCalls([250, 250]), 'a pen tap after them did not');
+        await nextFrames(tab);
+        assert.deepEqual(await calls(tab), [], 'a stroke with a palm or finger beside it reached the program');
+        await penTap(tab, 250, 250);
+        assert.deepEqual(await calls(tab), clickCalls([250, 250]), 'a pen tap after them did not');
       });
     }
   });

@@ -2,7 +2,7 @@
 // and the keys, the menu, the frame's corner; and what it shows, read back as
 // a screenshot of the canvas.
 //
-// Besides the picture, a session records what reaches the program's mouse
+// Besides the picture, a tab records what reaches the program's mouse
 // callback: the tab's console and uncaught errors, and every request the page
 // makes. The mouse callback is watched where emscripten's GLUT looks it up on
 // every press: getWasmTableEntry, a global of the page's script (Debian's
@@ -21,39 +21,39 @@ export const BOUND = 20000;  // for anything the page does; generous for a loade
 
 // The desktop's viewport, and a phone's as puppeteer emulates it (Firefox
 // takes only its size and ratio).
-export const DESKTOP = { width: 1024, height: 768, deviceScaleFactor: 1 };
+export const DESKTOP_VIEWPORT = { width: 1024, height: 768, deviceScaleFactor: 1 };
 export function phone(width, height, deviceScaleFactor = 1) {
   return { width, height, deviceScaleFactor, isMobile: true, hasTouch: true };
 }
 
 // Opens the page at url in a new tab and waits for glsketch's first frame;
 // beforeLoad, a function, runs in the tab before the page's own scripts.
-export async function openPage(browser, url, viewport = DESKTOP, { beforeLoad = null } = {}) {
+export async function openPage(browser, url, viewport = DESKTOP_VIEWPORT, { beforeLoad = null } = {}) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
-  const session = { page, console: [], requests: [] };
-  page.on('console', (message) => session.console.push(`console.${message.type()}: ${message.text()}`));
-  page.on('pageerror', (error) => session.console.push(`uncaught: ${error.message ?? error}`));
-  page.on('request', (request) => session.requests.push(request.url()));
+  const tab = { page, console: [], requests: [] };
+  page.on('console', (message) => tab.console.push(`console.${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => tab.console.push(`uncaught: ${error.message ?? error}`));
+  page.on('request', (request) => tab.requests.push(request.url()));
   await page.goto(url);
-  await waitForStart(session);
-  return session;
+  await waitForStart(tab);
+  return tab;
 }
 
 // glsketch has started when it has set its title and its callbacks, and drawn a frame.
-export async function waitForProgram(session) {
-  await session.page.waitForFunction(
+export async function waitForProgram(tab) {
+  await tab.page.waitForFunction(
     (title) => document.querySelector('title').textContent === title &&
       typeof GLUT !== 'undefined' && GLUT.mouseFunc !== null, { timeout: BOUND }, TITLE);
-  await nextFrames(session);
+  await nextFrames(tab);
 }
 
 // The same, and then the program's mouse and keyboard callbacks watched.
-export async function waitForStart(session) {
-  await waitForProgram(session);
+export async function waitForStart(tab) {
+  await waitForProgram(tab);
   // The program's mouse and keyboard callbacks, watched where GLUT calls them.
-  await session.page.evaluate(() => {
+  await tab.page.evaluate(() => {
     const watch = (index, note) => {
       if (!index) return;
       const program = getWasmTableEntry(index);
@@ -74,110 +74,110 @@ export async function waitForStart(session) {
 }
 
 // Two animation frames: a redisplay asked for by the input before has run.
-export async function nextFrames(session) {
-  await session.page.evaluate(() => new Promise((resolve) => {
+export async function nextFrames(tab) {
+  await tab.page.evaluate(() => new Promise((resolve) => {
     requestAnimationFrame(() => requestAnimationFrame(resolve));
   }));
 }
 
 // What reached the program's mouse callback since the start, in order:
 // { button, state, x, y } with GLUT's numbers (state 0 press, 1 release).
-export async function mouseCalls(session) {
-  return session.page.evaluate(() => window.mouseCalls);
+export async function mouseCalls(tab) {
+  return tab.page.evaluate(() => window.mouseCalls);
 }
 
 // The same as rows [button, state, x, y], and the rows that left clicks at
 // these window points give: clickCalls([x, y], ...).
-export async function callRows(session) {
-  return (await mouseCalls(session)).map(({ button, state, x, y }) => [button, state, x, y]);
+export async function callRows(tab) {
+  return (await mouseCalls(tab)).map(({ button, state, x, y }) => [button, state, x, y]);
 }
 export function clickCalls(...points) {
   return points.flatMap(([x, y]) => [[0, 0, x, y], [0, 1, x, y]]);
 }
 
 // The canvas's place on the page.
-export async function canvasBox(session) {
-  return session.page.evaluate(() => {
+export async function canvasBox(tab) {
+  return tab.page.evaluate(() => {
     const box = document.getElementById('canvas').getBoundingClientRect();
     return { x: box.left, y: box.top, width: box.width, height: box.height };
   });
 }
 
 // Page point of a window point (x, y from the canvas's top-left corner).
-async function pagePoint(session, x, y) {
-  const box = await canvasBox(session);
+async function pagePoint(tab, x, y) {
+  const box = await canvasBox(tab);
   return { x: box.x + x, y: box.y + y };
 }
 
-export async function clickAt(session, x, y, button = 'left') {
-  const point = await pagePoint(session, x, y);
-  await session.page.mouse.click(point.x, point.y, { button });
-  await nextFrames(session);
+export async function clickAt(tab, x, y, button = 'left') {
+  const point = await pagePoint(tab, x, y);
+  await tab.page.mouse.click(point.x, point.y, { button });
+  await nextFrames(tab);
 }
 
 // Moves to the element's middle, in two steps so that it sees the pointer
 // arrive, and clicks it.
-async function clickElement(session, element) {
+async function clickElement(tab, element) {
   const box = await element.boundingBox();
   const x = box.x + box.width / 2;
   const y = box.y + box.height / 2;
-  await session.page.mouse.move(x - 2, y);
-  await session.page.mouse.move(x, y);
-  await session.page.mouse.down();
-  await session.page.mouse.up();
+  await tab.page.mouse.move(x - 2, y);
+  await tab.page.mouse.move(x, y);
+  await tab.page.mouse.down();
+  await tab.page.mouse.up();
 }
 
 // The open menus' entries, level by level.
-export async function openMenus(session) {
-  return session.page.evaluate(() => [...document.querySelectorAll('.glut-menu')].map(
+export async function openMenus(tab) {
+  return tab.page.evaluate(() => [...document.querySelectorAll('.glut-menu')].map(
     (menu) => [...menu.querySelectorAll('.glut-menu-entry')].map((entry) => entry.textContent)));
 }
 
 // Right press and release near the window's top-right corner, clear of the
 // shapes, whatever the window's size; waits for the menu.
-export async function openMenu(session, x = null, y = 10) {
-  x ??= Math.max(10, (await canvasBox(session)).width - 120);
-  await clickAt(session, x, y, 'right');
-  await session.page.waitForSelector('.glut-menu', { timeout: BOUND });
+export async function openMenu(tab, x = null, y = 10) {
+  x ??= Math.max(10, (await canvasBox(tab)).width - 120);
+  await clickAt(tab, x, y, 'right');
+  await tab.page.waitForSelector('.glut-menu', { timeout: BOUND });
 }
 
-async function menuEntry(session, level, label) {
-  const menus = await session.page.$$('.glut-menu');
+async function menuEntry(tab, level, label) {
+  const menus = await tab.page.$$('.glut-menu');
   for (const entry of menus.length > level ? await menus[level].$$('.glut-menu-entry') : []) {
     if (await entry.evaluate((e) => e.textContent) === label) return entry;
   }
-  throw new Error(`no entry "${label}" in menu ${level}; the open menus: ${JSON.stringify(await openMenus(session))}`);
+  throw new Error(`no entry "${label}" in menu ${level}; the open menus: ${JSON.stringify(await openMenus(tab))}`);
 }
 
-async function waitForMenusClosed(session) {
-  await session.page.waitForFunction(() => document.querySelector('.glut-menu') === null, { timeout: BOUND });
-  await nextFrames(session);
+async function waitForMenusClosed(tab) {
+  await tab.page.waitForFunction(() => document.querySelector('.glut-menu') === null, { timeout: BOUND });
+  await nextFrames(tab);
 }
 
 // Chooses an entry of the main menu ("Line", ..., "Quit").
-export async function choose(session, label) {
-  await openMenu(session);
-  await clickElement(session, await menuEntry(session, 0, label));
-  await waitForMenusClosed(session);
+export async function choose(tab, label) {
+  await openMenu(tab);
+  await clickElement(tab, await menuEntry(tab, 0, label));
+  await waitForMenusClosed(tab);
 }
 
 // Chooses a colour from the "Color" submenu, which opens on pointing at it.
-export async function chooseColour(session, label) {
-  await openMenu(session);
-  const color = await menuEntry(session, 0, 'Color');
+export async function chooseColour(tab, label) {
+  await openMenu(tab);
+  const color = await menuEntry(tab, 0, 'Color');
   const box = await color.boundingBox();
-  await session.page.mouse.move(box.x + box.width / 2 - 2, box.y + box.height / 2);
-  await session.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await session.page.waitForFunction(() => document.querySelectorAll('.glut-menu').length === 2,
+  await tab.page.mouse.move(box.x + box.width / 2 - 2, box.y + box.height / 2);
+  await tab.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await tab.page.waitForFunction(() => document.querySelectorAll('.glut-menu').length === 2,
     { timeout: BOUND });
-  await clickElement(session, await menuEntry(session, 1, label));
-  await waitForMenusClosed(session);
+  await clickElement(tab, await menuEntry(tab, 1, label));
+  await waitForMenusClosed(tab);
 }
 
 // Types each character: "I" with Shift held, or, with capsLock, "I" as Caps
 // Lock types it (the key "I" without Shift); other characters as they are.
-export async function type(session, keys, { capsLock = false } = {}) {
-  const keyboard = session.page.keyboard;
+export async function type(tab, keys, { capsLock = false } = {}) {
+  const keyboard = tab.page.keyboard;
   for (const key of keys) {
     if (key === 'I' && !capsLock) {
       await keyboard.down('Shift');
@@ -187,31 +187,31 @@ export async function type(session, keys, { capsLock = false } = {}) {
       await keyboard.press(key);
     }
   }
-  await nextFrames(session);
+  await nextFrames(tab);
 }
 
 // Drags the frame's lower-right corner, as a person resizes the picture,
 // until the canvas has the size asked for.
-export async function resize(session, width, height) {
-  const frame = await session.page.evaluate(() => {
+export async function resize(tab, width, height) {
+  const frame = await tab.page.evaluate(() => {
     const box = document.getElementById('frame').getBoundingClientRect();
     return { right: box.right, bottom: box.bottom };
   });
-  const box = await canvasBox(session);
+  const box = await canvasBox(tab);
   // The handle is in the corner of the frame's strip under the canvas.
   const from = { x: frame.right - 3, y: frame.bottom - 3 };
-  const mouse = session.page.mouse;
+  const mouse = tab.page.mouse;
   await mouse.move(from.x, from.y);
   await mouse.down();
   await mouse.move(from.x + (width - box.width) / 2, from.y + (height - box.height) / 2, { steps: 4 });
   await mouse.move(from.x + width - box.width, from.y + height - box.height, { steps: 4 });
   await mouse.up();
   // The size shown: whether the picture has as many pixels is for the test to see.
-  await session.page.waitForFunction((w, h) => {
+  await tab.page.waitForFunction((w, h) => {
     const shown = document.getElementById('canvas').getBoundingClientRect();
     return shown.width === w && shown.height === h;
   }, { timeout: BOUND }, width, height);
-  await nextFrames(session);
+  await nextFrames(tab);
 }
 
 // ---- Pictures ---------------------------------------------------------------
@@ -220,13 +220,13 @@ export async function resize(session, width, height) {
 // rectangle clip. Never beyond the viewport: for that, Chromium lays the page
 // out anew at a size of its own for each shot, and on a busy machine the page
 // then sees its window pass through 1x1, which resizes the program's window.
-export async function screenshot(session, clip = undefined) {
-  return fromPng(Buffer.from(await session.page.screenshot({ type: 'png', captureBeyondViewport: false, clip })));
+export async function screenshot(tab, clip = undefined) {
+  return fromPng(Buffer.from(await tab.page.screenshot({ type: 'png', captureBeyondViewport: false, clip })));
 }
 
 // The canvas as shown: { width, height, pixels: 0xRRGGBB row after row from the top }.
-export async function grab(session) {
-  const canvas = await session.page.$('#canvas');
+export async function grab(tab) {
+  const canvas = await tab.page.$('#canvas');
   return fromPng(Buffer.from(await canvas.screenshot({ type: 'png', captureBeyondViewport: false })));
 }
 
@@ -413,15 +413,15 @@ export function shiftedDown(picture) {
 }
 
 // Plays a scene (scene.txt) on the page; see there for its steps.
-export async function playScene(session, text) {
+export async function playScene(tab, text) {
   for (const line of text.split('\n')) {
     const [step, ...words] = line.trim().split(/\s+/);
     if (step === '' || step.startsWith('#')) continue;
-    if (step === 'colour') await chooseColour(session, words[0]);
-    else if (step === 'kind') await choose(session, words[0]);
-    else if (step === 'click') await clickAt(session, Number(words[0]), Number(words[1]));
-    else if (step === 'keys') await type(session, words[0]);
-    else if (step === 'size') await resize(session, Number(words[0]), Number(words[1]));
+    if (step === 'colour') await chooseColour(tab, words[0]);
+    else if (step === 'kind') await choose(tab, words[0]);
+    else if (step === 'click') await clickAt(tab, Number(words[0]), Number(words[1]));
+    else if (step === 'keys') await type(tab, words[0]);
+    else if (step === 'size') await resize(tab, Number(words[0]), Number(words[1]));
     else throw new Error(`no such step in the scene: ${line}`);
   }
 }
@@ -434,18 +434,18 @@ export function samePixels(a, b) {
 
 // A finger put down at a window point; resolves to its handle ({ move(x, y)
 // in window points, end() }).
-export async function touchDown(session, x, y) {
-  const box = await canvasBox(session);
-  const handle = await session.page.touchscreen.touchStart(box.x + x, box.y + y);
+export async function touchDown(tab, x, y) {
+  const box = await canvasBox(tab);
+  const handle = await tab.page.touchscreen.touchStart(box.x + x, box.y + y);
   return {
     move: (toX, toY) => handle.move(box.x + toX, box.y + toY),
     end: () => handle.end(),
   };
 }
 
-export async function tap(session, x, y) {
-  await (await touchDown(session, x, y)).end();
-  await nextFrames(session);
+export async function tap(tab, x, y) {
+  await (await touchDown(tab, x, y)).end();
+  await nextFrames(tab);
 }
 
 // The page's long press, in ms. pastALongPress() waits well past one: what
@@ -456,38 +456,38 @@ export function pastALongPress() {
 }
 
 // Holds a finger at a window point until a menu opens, then lifts it.
-export async function longPress(session, x, y) {
-  const finger = await touchDown(session, x, y);
-  await session.page.waitForSelector('.glut-menu', { timeout: BOUND });
+export async function longPress(tab, x, y) {
+  const finger = await touchDown(tab, x, y);
+  await tab.page.waitForSelector('.glut-menu', { timeout: BOUND });
   await finger.end();
-  await nextFrames(session);
+  await nextFrames(tab);
 }
 
 // Taps a menu's entry in its middle; level 0 is the menu, 1 its submenu.
-export async function tapEntry(session, level, label) {
-  const box = await (await menuEntry(session, level, label)).boundingBox();
-  await session.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-  await nextFrames(session);
+export async function tapEntry(tab, level, label) {
+  const box = await (await menuEntry(tab, level, label)).boundingBox();
+  await tab.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  await nextFrames(tab);
 }
 
 // Chooses by touch: a long press at a free spot, then taps ("Color" first
 // for a colour).
-export async function chooseByTouch(session, label, { at = [10, 10] } = {}) {
-  await longPress(session, ...at);
+export async function chooseByTouch(tab, label, { at = [10, 10] } = {}) {
+  await longPress(tab, ...at);
   if (COLOUR_ENTRIES.includes(label)) {
-    await tapEntry(session, 0, 'Color');
-    await session.page.waitForFunction(() => document.querySelectorAll('.glut-menu').length === 2,
+    await tapEntry(tab, 0, 'Color');
+    await tab.page.waitForFunction(() => document.querySelectorAll('.glut-menu').length === 2,
       { timeout: BOUND });
-    await tapEntry(session, 1, label);
+    await tapEntry(tab, 1, label);
   } else {
-    await tapEntry(session, 0, label);
+    await tapEntry(tab, 0, label);
   }
-  await waitForMenusClosed(session);
+  await waitForMenusClosed(tab);
 }
 
 // The menus' boxes on the page, level by level, with their entries' boxes.
-export async function menuBoxes(session) {
-  return session.page.evaluate(() => [...document.querySelectorAll('.glut-menu')].map((menu) => {
+export async function menuBoxes(tab) {
+  return tab.page.evaluate(() => [...document.querySelectorAll('.glut-menu')].map((menu) => {
     const box = ({ left, top, right, bottom }) => ({ left, top, right, bottom });
     return { ...box(menu.getBoundingClientRect()),
       entries: [...menu.querySelectorAll('[role=menuitem]')].map((entry) =>
@@ -497,31 +497,31 @@ export async function menuBoxes(session) {
 
 // ---- Keyboard -------------------------------------------------------------
 
-// Presses a key, with modifiers held: press(session, 'ArrowUp', ['Shift']).
-export async function press(session, key, modifiers = []) {
-  const keyboard = session.page.keyboard;
+// Presses a key, with modifiers held: press(tab, 'ArrowUp', ['Shift']).
+export async function press(tab, key, modifiers = []) {
+  const keyboard = tab.page.keyboard;
   for (const modifier of modifiers) await keyboard.down(modifier);
   await keyboard.press(key);
   for (const modifier of [...modifiers].reverse()) await keyboard.up(modifier);
-  await nextFrames(session);
+  await nextFrames(tab);
 }
 
 // The label of the focused menu entry, or the focused element's id.
-export async function focused(session) {
-  return session.page.evaluate(() => {
+export async function focused(tab) {
+  return tab.page.evaluate(() => {
     const element = document.activeElement;
     return element.getAttribute('role') === 'menuitem' ? element.textContent : element.id || element.tagName;
   });
 }
 
-// Closes the session's tab. Resolves to what went wrong besides the test's
+// Closes the tab. Resolves to what went wrong besides the test's
 // own checks: { console: messages, foreign: requests beyond the page's files }.
-export async function closeSession(session) {
-  const origin = new URL(session.page.url()).origin;
-  await session.page.close();
-  const foreign = session.requests.filter((url) =>
+export async function closeTab(tab) {
+  const origin = new URL(tab.page.url()).origin;
+  await tab.page.close();
+  const foreign = tab.requests.filter((url) =>
     origin === 'null' ? !url.startsWith('file:') : new URL(url).origin !== origin);
-  return { console: session.console, foreign };
+  return { console: tab.console, foreign };
 }
 
 // ---- A lost WebGL context ---------------------------------------------------
@@ -529,8 +529,8 @@ export async function closeSession(session) {
 // The browser takes the canvas's WebGL context away, through the extension
 // WEBGL_lose_context, as a phone does to a page in the background; resolves
 // once the page has heard of it.
-export async function loseContext(session) {
-  await session.page.evaluate(() => {
+export async function loseContext(tab) {
+  await tab.page.evaluate(() => {
     const canvas = document.getElementById('canvas');
     if (!window.contextEvents) {
       // The extension's object outlives the loss; the context gives none while lost.
@@ -542,25 +542,25 @@ export async function loseContext(session) {
     }
     window.loseContextExtension.loseContext();
   });
-  await session.page.waitForFunction(() => window.contextEvents.webglcontextlost >
+  await tab.page.waitForFunction(() => window.contextEvents.webglcontextlost >
     window.contextEvents.webglcontextrestored, { timeout: BOUND });
 }
 
 // Asks the browser to give the context back; resolves once it has, and the
 // page has drawn a frame since.
-export async function restoreContext(session) {
-  await session.page.evaluate(() => window.loseContextExtension.restoreContext());
-  await session.page.waitForFunction(() => window.contextEvents.webglcontextlost ===
+export async function restoreContext(tab) {
+  await tab.page.evaluate(() => window.loseContextExtension.restoreContext());
+  await tab.page.waitForFunction(() => window.contextEvents.webglcontextlost ===
     window.contextEvents.webglcontextrestored, { timeout: BOUND }).catch(() => {
     throw new Error(`the browser did not give the WebGL context back within ${BOUND / 1000} s ` +
       '(it does only for a page that asked for it, by preventDefault on webglcontextlost)');
   });
-  await nextFrames(session);
+  await nextFrames(tab);
 }
 
 // What the page says over the picture about a lost context: '' when nothing.
-export async function lostText(session) {
-  return session.page.evaluate(() => {
+export async function lostText(tab) {
+  return tab.page.evaluate(() => {
     const lost = document.getElementById('lost');
     return lost.checkVisibility() ? lost.textContent : '';
   });
@@ -571,24 +571,24 @@ export async function lostText(session) {
 // Hides the page as another app or tab coming to the front does: a second
 // tab brought to the front (in WebKit, the window minimised). Resolves, once the page is hidden, to a function
 // that shows it again and resolves once it is shown.
-export async function hidePage(session) {
+export async function hidePage(tab) {
   // WebKit's driver opens its tabs behind the page: its window is minimised
   // instead, as a person sends the browser away (webkit.mjs).
-  if (session.page.browser().protocol === 'webdriver') {
-    const restore = await session.page.minimize();
+  if (tab.page.browser().protocol === 'webdriver') {
+    const restore = await tab.page.minimize();
     return async () => {
       await restore();
-      await nextFrames(session);
+      await nextFrames(tab);
     };
   }
-  const other = await session.page.browser().newPage();
+  const other = await tab.page.browser().newPage();
   await other.bringToFront();
-  await session.page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: BOUND });
+  await tab.page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: BOUND });
   return async () => {
-    await session.page.bringToFront();
-    await session.page.waitForFunction(() => document.visibilityState === 'visible', { timeout: BOUND });
+    await tab.page.bringToFront();
+    await tab.page.waitForFunction(() => document.visibilityState === 'visible', { timeout: BOUND });
     await other.close();
-    await nextFrames(session);
+    await nextFrames(tab);
   };
 }
 
@@ -599,9 +599,9 @@ export async function hidePage(session) {
 // 'right' the barrel button. In Chromium through CDP's mouse input with
 // pointerType "pen", in Firefox through WebDriver BiDi's pointer actions of
 // type "pen", in WebKit through WebDriver's.
-export async function penOver(session) {
-  const box = await canvasBox(session);
-  const page = session.page;
+export async function penOver(tab) {
+  const box = await canvasBox(tab);
+  const page = tab.page;
   let x = box.x;
   let y = box.y;
   if (page.browser().protocol === 'cdp') {
@@ -634,10 +634,10 @@ export async function penOver(session) {
 }
 
 // A pen's tap at a window point: lands, and lifts where it landed.
-export async function penTap(session, x, y) {
-  const pen = await penOver(session);
+export async function penTap(tab, x, y) {
+  const pen = await penOver(tab);
   await pen.move(x, y);
   await pen.down();
   await pen.up();
-  await nextFrames(session);
+  await nextFrames(tab);
 }
