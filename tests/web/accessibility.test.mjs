@@ -1,34 +1,31 @@
-// axe-core (tests/web's lockfile pins it) on glsketch's page in Chromium and
-// in WebKit, with the menu closed and open, on the desktop and on a phone: no
-// violation of WCAG 2.0, 2.1 and 2.2 A and AA, nor of axe's best practices.
+// axe-core (tests/web's lockfile pins it) on glsketch's page, with the menu
+// closed and open, on the desktop and on a phone: no violation of WCAG 2.0,
+// 2.1 and 2.2 A and AA, nor of axe's best practices.
 //
 // axe is added to the tab as a script, which the page's own policy refuses:
-// for these tests alone, Chromium's tab bypasses it; WebKit's driver runs its
-// scripts beside the policy. WebKit's driver sends no touch, so the phone's
-// menu, which opens on a long press, is not tried there.
+// so these run in each browser that can run the tests' scripts beside the
+// policy (scriptsBesidePolicy), and the phone's menu, which opens on a long
+// press, where the browser sends touch.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { browserForTests, tabPerTest } from './browsers.mjs';
+import { BROWSERS, browserForTests, missing, tabPerTest } from './browsers.mjs';
 import {
-  DESKTOP_VIEWPORT, longPress, nextFrames, openMenus, phone, press, tapEntry, waitForStart,
+  DESKTOP_VIEWPORT, longPress, nextFrames, openMenus, phone, press, scriptsBesidePolicy, tapEntry,
 } from './tab.mjs';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'];
 
-for (const name of ['chromium', 'webkit']) describe(`${name} and axe-core`, () => {
-  const tabs = tabPerTest(browserForTests(name));
+const besidePolicy = Object.values(BROWSERS).filter((record) => record.can.scriptsBesidePolicy);
+for (const record of besidePolicy) describe(`${record.name} and axe-core`, () => {
+  const tabs = tabPerTest(browserForTests(record.name));
   let tab = null;
 
   async function open(viewport) {
     tab = await tabs.open(viewport);
-    if (name === 'chromium') {
-      await tab.page.setBypassCSP(true);
-      await tab.page.reload();
-      await waitForStart(tab);
-    }
+    await scriptsBesidePolicy(tab);
     await tab.page.evaluate(axeSource);
   }
 
@@ -51,8 +48,7 @@ for (const name of ['chromium', 'webkit']) describe(`${name} and axe-core`, () =
     assert.deepEqual(await violations(), [], 'the submenu open');
   });
 
-  const skip = name === 'webkit' && 'WebKit\'s driver sends no touch: its touch pointer arrives as a mouse';
-  test('the page on a phone, the menu closed and open', { skip }, async () => {
+  test('the page on a phone, the menu closed and open', { skip: missing(record, 'touch') }, async () => {
     await open(phone(390, 844));
     assert.deepEqual(await violations(), [], 'the menu closed');
     await longPress(tab, 20, 20);

@@ -16,7 +16,7 @@ import { execFile } from 'node:child_process';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { fileURLToPath } from 'node:url';
-import { BROWSERS, OUTPUT_FOLDER, browserForTests, serveFolder, tabPerTest } from './browsers.mjs';
+import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
 import {
   DESKTOP_VIEWPORT, choose, clickAt, grab, loseContext, nextFrames, restoreContext, samePixels, save, type,
 } from './tab.mjs';
@@ -93,11 +93,12 @@ async function redisplay(tab) {
 
 for (const name of Object.keys(BROWSERS)) {
   describe(name, () => {
-    const tabs = tabPerTest(browserForTests(name));
+    const browser = browserForTests(name);
+    const tabs = tabPerTest(browser);
 
     test('a lost context comes back with the state the program set: clear colour, viewport, line width', async () => {
       await buildTarget('glsketch_web_gl_state_fixture');
-      const server = await serveFolder(path.join(build, 'gl_state_fixture'), { watchConsole: name === 'webkit' });
+      const server = await browser.serve(path.join(build, 'gl_state_fixture'));
       try {
         const tab = await tabs.open(DESKTOP_VIEWPORT, server.url);
         // What WebGL holds of the state; the picture shows the rest (the matrices).

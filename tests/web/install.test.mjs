@@ -1,6 +1,6 @@
-// glsketch's page kept as an app. Served, Chromium finds its manifest sound
-// and the page installable, with icons of the sizes the manifest claims; in
-// both browsers, once opened, it starts again and draws with its server gone;
+// glsketch's page kept as an app. Served, its manifest is sound and the page
+// installable, where the browser tells so, with icons of the sizes the
+// manifest claims; once opened, it starts again and draws with its server gone;
 // a new version waits for the page's next start; the worker answers for the
 // page's own files only. Opened from the disk, the page registers nothing and
 // asks for no manifest.
@@ -15,10 +15,10 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { PNG } from 'pngjs';
-import { BROWSERS, PAGE_FOLDER, browserForTests, expectPicture as expectShown, serveFolder, tabPerTest } from './browsers.mjs';
+import { BROWSERS, PAGE_FOLDER, browserForTests, expectPicture as expectShown, tabPerTest } from './browsers.mjs';
 import {
-  COLOURS, DESKTOP_VIEWPORT, TITLE, canvasBox, choose, chooseByTouch, clickAt, hidePage, lineAngle, nextFrames, phone, tap, type,
-  waitForStart,
+  COLOURS, DESKTOP_VIEWPORT, TITLE, canvasBox, choose, chooseByTouch, clickAt, hidePage, installability, lineAngle,
+  nextFrames, phone, tap, type, waitForStart,
 } from './tab.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -59,21 +59,18 @@ async function workerActive(tab) {
 // The names of the caches of the tab's origin.
 const cacheNames = (tab) => tab.page.evaluate(() => caches.keys());
 
-describe('the page installs (Chromium)', () => {
-  const browser = browserForTests('chromium');
+for (const record of Object.values(BROWSERS).filter((each) => each.can.installability)) describe(`the page installs (${record.title})`, () => {
+  const browser = browserForTests(record.name);
   const tabs = tabPerTest(browser);
 
   test('its manifest parses without a word, and Chromium finds nothing in the way of installing it', async () => {
     const tab = await tabs.open(DESKTOP_VIEWPORT);
     await workerActive(tab);
-    const cdp = await tab.page.createCDPSession();
-    const { url, errors, data } = await cdp.send('Page.getAppManifest');
+    const { url, errors, data, installabilityErrors } = await installability(tab);
     assert.equal(url, new URL('manifest.webmanifest', browser.url).href);
-    assert.deepEqual(errors, [], 'Chromium found fault with the manifest');
+    assert.deepEqual(errors, [], `${record.title} found fault with the manifest`);
     assert.deepEqual(JSON.parse(data), manifest());
-    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
     assert.deepEqual(installabilityErrors, [], 'the page is not installable');
-    await cdp.detach();
 
     // The colours the browser shows around the app are the page's.
     const page = await tab.page.evaluate(() => ({
@@ -160,14 +157,13 @@ describe('the worker', () => {
 
 for (const name of Object.keys(BROWSERS)) {
   describe(`${name}: the page kept`, () => {
-    // WebKit's page is hidden by minimising its window, under a window manager.
-    const browser = browserForTests(name, { windowManager: name === 'webkit' });
+    const browser = browserForTests(name, { hidesPage: true });
     const tabs = tabPerTest(browser);
 
     // Serves the page's folder (or another) at an address of its own for the
     // test's body, and ends the server after it.
     async function withServer(body, folder = PAGE_FOLDER) {
-      const server = await serveFolder(folder, { watchConsole: name === 'webkit' });
+      const server = await browser.serve(folder);
       try {
         return await body(server);
       } finally {
@@ -175,8 +171,8 @@ for (const name of Object.keys(BROWSERS)) {
       }
     }
 
-    // WebKit's driver sends no touch: there, clicks, the menu by mouse, and keys.
-    const touch = name !== 'webkit';
+    // Where the browser sends no touch: clicks, the menu by mouse, and keys.
+    const touch = browser.can.touch;
 
     test('opened once, it starts again with its server gone: the title, clicks, touch and keys', () => withServer(async (server) => {
       const tab = await tabs.open(touch ? PHONE : DESKTOP_VIEWPORT, server.url);
@@ -201,18 +197,16 @@ for (const name of Object.keys(BROWSERS)) {
     }));
 
     // What a visit to the address gives: the response's status, or
-    // { failed: true } for a network error. In Chromium and Firefox, a
-    // second tab goes there.
-    // WebKit's driver tells no status, and shows its error page for a failed
-    // navigation with no word of it. There a second window of the same
-    // WebDriver session (so of the same store and worker) shows the page's icon, whose
-    // document the worker serves and controls, and fetch()es each address
-    // from it: the worker's fetch handler looks only at the method and the
-    // URL, so it answers a fetch as it would a navigation, and fetch() rejects
-    // with a TypeError on a network error. (The page itself cannot: its policy
-    // allows it no fetch().)
+    // { failed: true } for a network error. A second tab goes there, where
+    // the browser tells a navigation's status. Elsewhere a second window of
+    // the same browser (so of the same store and worker) shows the page's
+    // icon, whose document the worker serves and controls, and fetch()es each
+    // address from it: the worker's fetch handler looks only at the method
+    // and the URL, so it answers a fetch as it would a navigation, and
+    // fetch() rejects with a TypeError on a network error. (The page itself
+    // cannot: its policy allows it no fetch().)
     async function visitor(server) {
-      if (name !== 'webkit') {
+      if (browser.can.navigationStatus) {
         return async (address) => {
           const other = await browser.browser.newPage();
           try {
@@ -267,9 +261,9 @@ for (const name of Object.keys(BROWSERS)) {
       }
     }));
 
-    // The page started anew, its last tab closed: in WebKit, whose store lasts
-    // only as long as the driver's WebDriver session, a window of the same session stays
-    // open in between (webkit.mjs), as the other browsers stay open.
+    // The page started anew, its last tab closed: where the browser's store
+    // does not outlive its tabs, a window of the same browser stays open in
+    // between (webkit.mjs), as a browser stays open.
     test('a new version is fetched in the background and used from the next start, its old cache gone', async () => {
       const folder = mkdtempSync(path.join(tmpdir(), 'glsketch-new-version-'));
       try {
@@ -286,7 +280,7 @@ for (const name of Object.keys(BROWSERS)) {
           // The first visit keeps the files; the next start runs on them.
           let tab = await tabs.open(DESKTOP_VIEWPORT, server.url);
           await workerActive(tab);
-          const kept = name === 'webkit' ? await browser.browser.newPage({ type: 'window' }) : null;
+          const kept = browser.can.storeOutlivesTabs ? null : await browser.browser.newPage({ type: 'window' });
           try {
             await tabs.close();
             const workerAsked = () => server.asked.filter((file) => file === '/service-worker.js').length;
@@ -303,13 +297,13 @@ for (const name of Object.keys(BROWSERS)) {
             // The new version appears on the server while the page is open. The
             // page, hidden and shown again (a phone's other app in between),
             // asks for it; it is fetched and waits.
-            // WebKit looks for a new version by itself, a second after each
-            // start that its worker served: that look is over first, so that
-            // only the page's being shown again can find the new version.
-            if (name === 'webkit') {
+            // A browser that looks for a new version by itself, a second after
+            // each start that its worker served: that look is over first, so
+            // that only the page's being shown again can find the new version.
+            if (browser.record.checksWorkerAfterStart) {
               const started = Date.now();
               while (workerAsked() === askedBefore) {
-                assert.ok(Date.now() - started < BOUND, 'WebKit did not look for a new version after the start');
+                assert.ok(Date.now() - started < BOUND, `${browser.record.title} did not look for a new version after the start`);
                 await new Promise((resolve) => setTimeout(resolve, 100));
               }
             }
@@ -350,11 +344,9 @@ for (const name of Object.keys(BROWSERS)) {
       }
     });
 
-    // WebKit's driver runs no script before the page's own: there, the
-    // registrations are asked for once the page has loaded.
     test('opened from the disk, it works as ever and registers nothing', async () => {
-      const tab = await tabs.open(DESKTOP_VIEWPORT, pathToFileURL(path.join(PAGE_FOLDER, 'index.html')).href, name === 'webkit' ? {} : {
-        beforeLoad: () => {
+      const tab = await tabs.open(DESKTOP_VIEWPORT, pathToFileURL(path.join(PAGE_FOLDER, 'index.html')).href, {
+        first: [() => {
           window.registered = [];
           const container = window.ServiceWorkerContainer?.prototype;
           if (container) {
@@ -364,14 +356,13 @@ for (const name of Object.keys(BROWSERS)) {
               return register.apply(this, args);
             };
           }
-        },
+        }],
       });
       // The page registers its worker, served, once it has loaded.
       await tab.page.waitForFunction(() => document.readyState === 'complete', { timeout: BOUND });
       await nextFrames(tab);
       assert.deepEqual(await tab.page.evaluate(async () => ({
-        registered: window.registered ??
-          (navigator.serviceWorker ? (await navigator.serviceWorker.getRegistrations()).map((r) => r.scope) : []),
+        registered: window.registered,
         manifest: document.querySelectorAll('link[rel=manifest]').length,
       })), { registered: [], manifest: 0 });
       await clickAt(tab, 320, 240);

@@ -1,20 +1,21 @@
-// glsketch's page from the keyboard alone, in both browsers: the window in
-// the tab order with a visible focus, the keyboard pointer that the arrows
-// move and Enter or Space clicks with, and the menu as WAI-ARIA's menu
-// pattern has it. (puppeteer's keyboard in Firefox has no ContextMenu key:
-// there Shift+F10 stands for both.)
+// glsketch's page from the keyboard alone: the window in the tab order with a
+// visible focus, the keyboard pointer that the arrows move and Enter or Space
+// clicks with, and the menu as WAI-ARIA's menu pattern has it, opened by the
+// ContextMenu key or Shift+F10 (Shift+F10 alone where the driver has no
+// ContextMenu key); and, where the accessibility tree can be read, the names
+// assistive technology is given.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { BROWSERS, browserForTests, expectPicture as expectShown, tabPerTest } from './browsers.mjs';
 import {
-  BOUND, COLOURS, COLOUR_ENTRIES, DESKTOP_VIEWPORT, HEIGHT, MAIN_ENTRIES, WIDTH, at, callRows as calls, canvasBox, choose,
-  clickCalls, focused, grab, lineAngle, nextFrames, openMenus, press, samePixels, screenshot, type,
+  BOUND, COLOURS, COLOUR_ENTRIES, DESKTOP_VIEWPORT, HEIGHT, MAIN_ENTRIES, WIDTH, accessibilityTree, at, callRows as calls,
+  canvasBox, choose, clickCalls, focused, grab, lineAngle, nextFrames, openMenus, press, samePixels, screenshot, type,
 } from './tab.mjs';
 
 for (const name of Object.keys(BROWSERS)) {
   describe(`${name} by keyboard`, () => {
     const browser = browserForTests(name);
-    const menuKeys = name === 'chromium' ? [['ContextMenu'], ['F10', ['Shift']]] : [['F10', ['Shift']]];
+    const menuKeys = [...(browser.can.menuKey ? [['ContextMenu']] : []), ['F10', ['Shift']]];
     const tabs = tabPerTest(browser);
     let tab = null;
 
@@ -115,9 +116,8 @@ for (const name of Object.keys(BROWSERS)) {
       const { width, height } = await canvasBox(tab);
       await press(tab, 'Enter');
       // Squeezed to a sliver and grown back, as a phone's browser may do
-      // for a moment. MiniBrowser's window is no narrower than its toolbar:
-      // in WebKit the sliver is a low one.
-      await tab.page.setViewport({ width: name === 'webkit' ? 500 : 120, height: 70, deviceScaleFactor: 1 });
+      // for a moment: a low one, where the browser shows no narrower.
+      await tab.page.setViewport({ width: Math.max(120, browser.record.narrowest), height: 70, deviceScaleFactor: 1 });
       await tab.page.waitForFunction(() => document.getElementById('canvas').height < 20, { timeout: BOUND });
       await tab.page.setViewport(DESKTOP_VIEWPORT);
       await tab.page.waitForFunction((w) => document.getElementById('canvas').width === w, { timeout: BOUND }, WIDTH);
@@ -222,13 +222,13 @@ for (const name of Object.keys(BROWSERS)) {
         'a line after the menu lost the focus');
     });
 
-    if (name === 'chromium') {
+    if (browser.can.accessibilityTree) {
       test('the window and the menu\'s entries are named for assistive technology; the blank entry is a separator', async () => {
         await open();
         await press(tab, 'Tab');
         await press(tab, 'ContextMenu');
         await press(tab, 'ArrowRight');
-        const tree = await tab.page.accessibility.snapshot({ interestingOnly: false });
+        const tree = await accessibilityTree(tab);
         const found = [];
         const walk = (node) => {
           if (['application', 'menu', 'menuitem', 'separator'].includes(node.role)) found.push([node.role, node.name ?? '']);

@@ -1,23 +1,22 @@
-// glsketch's page through a phone's day, in both browsers: the WebGL context
-// taken away and given back (WEBGL_lose_context), and the page hidden (a
-// second tab brought to the front), blurred or frozen in the middle of what a
-// person was doing. Each test checks what reached the program's mouse
+// glsketch's page through a phone's day: the WebGL context taken away and
+// given back (WEBGL_lose_context), and the page hidden (as another app or tab
+// comes to the front), blurred or frozen in the middle of what a person was
+// doing. Each test checks what reached the program's mouse
 // callback, the menu, and the picture against the same input without the
 // interruption.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { BROWSERS, OUTPUT_FOLDER, PAGE_FOLDER, browserForTests, serveFolder, tabPerTest } from './browsers.mjs';
+import { BROWSERS, OUTPUT_FOLDER, PAGE_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
 import {
-  DESKTOP_VIEWPORT, MAIN_ENTRIES, callRows as calls, canvasBox, choose, clickAt, clickCalls, grab, hidePage, longPress,
+  DESKTOP_VIEWPORT, MAIN_ENTRIES, callRows as calls, canvasBox, choose, clickAt, clickCalls, freeze, grab, hidePage, longPress,
   loseContext, lostText, nextFrames, openMenu, openMenus, pastALongPress, phone, resize, restoreContext, samePixels,
-  save, tap, touchDown, type,
+  save, tap, touchDown, type, watchBackForwardCache,
 } from './tab.mjs';
 
 for (const name of Object.keys(BROWSERS)) {
   describe(`${name} through a phone's day`, () => {
-    // WebKit's page is hidden by minimising its window, under a window manager.
-    const browser = browserForTests(name, { windowManager: name === 'webkit' });
+    const browser = browserForTests(name, { hidesPage: true });
     const tabs = tabPerTest(browser);
 
     // Plays the steps in a fresh tab, the context lost and given back where
@@ -102,40 +101,35 @@ for (const name of Object.keys(BROWSERS)) {
         clicks: [[320, 240]] },
     ];
 
-    // Each way the page goes away: hidden (another tab in front; in WebKit,
-    // whose driver opens its tabs behind the page, its window minimised, as a
-    // person sends the browser away), for long
-    // or briefly (shown again before a long press's time, which then passes
-    // with the page shown); in
-    // Chromium, which can be told to, hidden and then frozen, its timers
-    // stopped until the thaw, as a browser freezes a page it has hidden
-    // (CDP's freezing hides a page first too); in Firefox, where a second
-    // window takes the focus and leaves the page shown, blurred alone.
-    // Resolves to the function that brings it back.
+    // Each way the page goes away: hidden (hidePage), for long or briefly
+    // (shown again before a long press's time, which then passes with the
+    // page shown); where the browser can be told to, hidden and then frozen,
+    // its timers stopped until the thaw, as a browser freezes a page it has
+    // hidden (CDP's freezing hides a page first too); where a second window
+    // takes the focus and leaves the page shown, blurred alone. Resolves to
+    // the function that brings it back.
     const AWAY = {
       hidden: hidePage,
       'hidden briefly': async (tab) => {
         await (await hidePage(tab))();
         return async () => {};
       },
-      ...(name === 'chromium' && {
+      ...(browser.can.freeze && {
         frozen: async (tab) => {
           await tab.page.evaluate(() => {
             window.froze = false;
             document.addEventListener('freeze', () => { window.froze = true; });
           });
           const show = await hidePage(tab);
-          const cdp = await tab.page.createCDPSession();
-          await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+          const thaw = await freeze(tab);
           return async () => {
-            await cdp.send('Page.setWebLifecycleState', { state: 'active' });
-            await cdp.detach();
+            await thaw();
             await show();
             assert.equal(await tab.page.evaluate(() => window.froze), true, 'the page was never frozen');
           };
         },
       }),
-      ...(name === 'firefox' && {
+      ...(browser.can.blurWithoutHiding && {
         blurred: async (tab) => {
           const other = await tab.page.browser().newPage({ type: 'window' });
           await tab.page.waitForFunction(() => !document.hasFocus(), { timeout: 20000 });
@@ -148,9 +142,8 @@ for (const name of Object.keys(BROWSERS)) {
       }),
     };
 
-    // WebKit's driver sends no touch (its touch pointer arrives as a mouse):
-    // there, no finger is half down.
-    const halfDone = name === 'webkit' ? HALF_DONE.filter(({ viewport }) => viewport === DESKTOP_VIEWPORT) : HALF_DONE;
+    // A finger half down only where the browser sends touch.
+    const halfDone = browser.can.touch ? HALF_DONE : HALF_DONE.filter(({ viewport }) => viewport === DESKTOP_VIEWPORT);
     for (const [away, goAway] of Object.entries(AWAY)) {
       test(`a page ${away} ends what was half done: no shape, no menu, no key acting; then all works`, async () => {
         for (const { what, viewport, start, clicks } of halfDone) {
@@ -182,19 +175,16 @@ for (const name of Object.keys(BROWSERS)) {
       });
     }
 
-    if (name === 'chromium') {
+    if (browser.can.backForwardCache) {
       test('a page restored from the back/forward cache shows its picture, its menu closed, and takes input', async () => {
-        const server = await serveFolder(PAGE_FOLDER, { stored: true });
+        const server = await browser.serve(PAGE_FOLDER, { stored: true });
         try {
           const tab = await tabs.open(DESKTOP_VIEWPORT, server.url);
           await choose(tab, 'Circle');
           await clickAt(tab, 200, 150);
           const before = await grab(tab);
           await openMenu(tab, 300, 60);
-          const cdp = await tab.page.createCDPSession();
-          await cdp.send('Page.enable');
-          const notCached = [];
-          cdp.on('Page.backForwardCacheNotUsed', (event) => notCached.push(event.notRestoredExplanations));
+          const notCached = await watchBackForwardCache(tab);
           await tab.page.evaluate(() => {
             window.addEventListener('pageshow', (event) => { window.restoredFromCache = event.persisted; });
           });
@@ -202,8 +192,8 @@ for (const name of Object.keys(BROWSERS)) {
           await tab.page.goBack();
           await tab.page.waitForFunction(() => window.restoredFromCache !== undefined, { timeout: 20000 });
           assert.equal(await tab.page.evaluate(() => window.restoredFromCache), true,
-            `the page was loaded again, not restored: ${JSON.stringify(notCached)}`);
-          await cdp.detach();
+            `the page was loaded again, not restored: ${JSON.stringify(notCached.reasons)}`);
+          await notCached.stop();
           await nextFrames(tab);
           assert.deepEqual(await openMenus(tab), [], 'the menu was open after the page came back');
           assert.ok(samePixels(await grab(tab), before), 'the picture changed');

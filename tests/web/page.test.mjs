@@ -1,8 +1,9 @@
-// glsketch's page in Debian's chromium and firefox-esr, used as a person uses
-// it, each behaviour checked on the picture the browser shows. Every test
-// opens the page in a tab of its own, so each meets a freshly started program,
-// and ends by checking that nothing reached the console and that the page
-// asked for nothing beyond its own files.
+// glsketch's page used as a person uses it, each behaviour checked on the
+// picture the browser shows: its start, clicks and the shapes, the menu and
+// its submenu, the keys, resizing, the end, and the page from the disk.
+// Every test opens the page in a tab of its own, so each meets a freshly
+// started program, and ends by checking that nothing reached the console and
+// that the page asked for nothing beyond its own files.
 //
 //   node --test tests/web/    (scripts/web_test.sh builds the page first)
 import { describe, test } from 'node:test';
@@ -10,7 +11,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  BROWSERS, OUTPUT_FOLDER, PAGE_FOLDER, browserForTests, expectPicture as expectShown, tabPerTest,
+  BROWSERS, OUTPUT_FOLDER, PAGE_FOLDER, browserForTests, expectPicture as expectShown, missing, tabPerTest,
 } from './browsers.mjs';
 import {
   COLOURS, COLOUR_ENTRIES, DESKTOP_VIEWPORT, HEIGHT, MAIN_ENTRIES, TITLE, WIDTH, at, callRows, canvasBox, choose,
@@ -151,14 +152,13 @@ for (const name of Object.keys(BROWSERS)) {
       const ten = await grab(tab);
       await type(tab, 'i');
       assert.ok(samePixels(await grab(tab), five), '"i" after Shift+I did not give 5 sides again');
-      // WebKit's driver cannot type "I" as Caps Lock does, without Shift: its
-      // key "I" reaches the page as "i". There, Shift+I only.
-      const capsLock = name !== 'webkit';
+      // "I" as Caps Lock types it, without Shift, where the driver can; elsewhere Shift+I only.
+      const capsLock = browser.can.capitalWithoutShift;
       if (capsLock) {
         await type(tab, 'I', { capsLock });
         assert.ok(samePixels(await grab(tab), ten), '"I" typed with Caps Lock differs from Shift+I');
       } else {
-        t.diagnostic('webkit: "I" with Caps Lock not tried, as its driver cannot type it');
+        t.diagnostic(`"I" with Caps Lock not tried: ${missing(browser.record, 'capitalWithoutShift')}`);
         await type(tab, 'I');
       }
 

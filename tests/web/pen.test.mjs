@@ -1,14 +1,11 @@
-// glsketch's page with a pen, as on a tablet, in both browsers: its tip taps
-// and holds as a finger does, its barrel button is the right button, and its
-// hovering moves the keyboard pointer's start as the mouse does. Chromium
-// gets the pen through CDP's mouse input with pointerType "pen", Firefox
-// through WebDriver BiDi's pointer actions of type "pen", which its driver
-// does not implement yet ("Unimplemented pointerMove for pointerType pen"):
-// there each test says so and is skipped, until it does. WebKit's driver
-// sends a pen's pointerdown but not its pointerup: skipped there too.
+// glsketch's page with a pen, as on a tablet: its tip taps and holds as a
+// finger does, its barrel button is the right button, and its hovering moves
+// the keyboard pointer's start as the mouse does; a palm or a finger beside
+// the pen spoils its stroke. Each runs where the browser's driver sends a pen
+// as a pen, and says why not elsewhere.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { BROWSERS, browserForTests, expectPicture as expectShown, tabPerTest } from './browsers.mjs';
+import { BROWSERS, browserForTests, expectPicture as expectShown, missing, tabPerTest } from './browsers.mjs';
 import {
   COLOURS, COLOUR_ENTRIES, MAIN_ENTRIES, callRows as calls, canvasBox, clickCalls, lineAngle, menuBoxes,
   nextFrames, openMenus, penOver, penTap, phone, press, touchDown,
@@ -18,35 +15,18 @@ const TABLET = phone(768, 1024);
 
 for (const name of Object.keys(BROWSERS)) {
   describe(`${name} with a pen`, () => {
+    const record = BROWSERS[name];
     const tabs = tabPerTest(browserForTests(name));
     let tab = null;
 
     const expectPicture = (shapes, what) => expectShown(tab, shapes, what, `${name}-pen`);
 
-    // Opens the page as a tablet shows it; resolves to a pen over it, or to
-    // null, the test skipped, when the browser's driver sends no pen.
-    async function openWithPen(t) {
-      if (name === 'webkit') {
-        // Seen with WebKitGTK 2.50: a pen's actions give a pointerdown and,
-        // on the lift, a click, but no pointermove while down and no
-        // pointerup, so no gesture of the page's ever ends. That is so once
-        // the pen's pointerdown is cancelled, as the page cancels it to keep
-        // the mouse events that would follow from the program; on a small page
-        // that cancels nothing, and for a mouse either way, they all come.
-        t.skip('WebKit\'s driver lifts a pen with no pointerup, only a click');
-        return null;
-      }
+    // Opens the page as a tablet shows it; resolves to a pen over it.
+    async function openWithPen() {
       tab = await tabs.open(TABLET);
-      const pen = await penOver(tab);
-      try {
-        await pen.move(1, 1);
-      } catch (error) {
-        if (!/Unimplemented .*pen/.test(error.message)) throw error;
-        t.skip(`the browser's driver sends no pen: ${error.message.split('\n')[0]}`);
-        return null;
-      }
-      return pen;
+      return penOver(tab);
     }
+    const skip = missing(record, 'pen');
 
     // Lands the pen on a menu entry's middle and lifts it there.
     async function penTapEntry(level, label) {
@@ -55,9 +35,8 @@ for (const name of Object.keys(BROWSERS)) {
       await penTap(tab, (box.left + box.right) / 2 - canvas.x, (box.top + box.bottom) / 2 - canvas.y);
     }
 
-    test('a pen tap is a left click where the pen landed; a pen that slides away places nothing', async (t) => {
-      const pen = await openWithPen(t);
-      if (!pen) return;
+    test('a pen tap is a left click where the pen landed; a pen that slides away places nothing', { skip }, async () => {
+      const pen = await openWithPen();
       const { height } = await canvasBox(tab);
       await penTap(tab, 100, 120);
       // Landed, then moved a little before lifting: the click is where it landed.
@@ -79,9 +58,8 @@ for (const name of Object.keys(BROWSERS)) {
       'pen taps where the pen landed');
     });
 
-    test('a pen held opens the menu and places nothing; taps choose from it; the barrel button opens it too', async (t) => {
-      const pen = await openWithPen(t);
-      if (!pen) return;
+    test('a pen held opens the menu and places nothing; taps choose from it; the barrel button opens it too', { skip }, async () => {
+      const pen = await openWithPen();
       const box = await canvasBox(tab);
       await pen.move(300, 60);
       await pen.down();
@@ -109,9 +87,8 @@ for (const name of Object.keys(BROWSERS)) {
         'a green square chosen with the pen');
     });
 
-    test('where the pen last hovered, the keyboard pointer starts', async (t) => {
-      const pen = await openWithPen(t);
-      if (!pen) return;
+    test('where the pen last hovered, the keyboard pointer starts', { skip }, async () => {
+      const pen = await openWithPen();
       await pen.move(100, 50);
       await pen.move(101, 52);
       await press(tab, 'Tab');
@@ -119,9 +96,9 @@ for (const name of Object.keys(BROWSERS)) {
       assert.deepEqual(await calls(tab), clickCalls([101, 52]));
     });
 
-    if (name === 'chromium') {
-      test('a palm on the screen while the pen is down, or the pen while a finger is, places nothing', async (t) => {
-        const pen = await openWithPen(t);
+    if (record.can.pen && record.can.touch) {
+      test('a palm on the screen while the pen is down, or the pen while a finger is, places nothing', async () => {
+        const pen = await openWithPen();
         await pen.move(200, 200);
         await pen.down();
         const palm = await touchDown(tab, 500, 400);

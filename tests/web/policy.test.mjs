@@ -1,7 +1,7 @@
 // The page's Content-Security-Policy allows its own files and nothing else:
 // no other origin, no eval (WebAssembly's compilation aside), no inline
 // script. The policy as written is checked directive by directive (and the
-// check is shown to refuse each looser policy); in both browsers the page
+// check is shown to refuse each looser policy); in each browser the page
 // then shows that the policy is in force. (Not for eval: code that the test
 // runs in the tab through the browser's driver may always eval.)
 import { describe, test } from 'node:test';
@@ -95,7 +95,7 @@ describe('the page\'s Content-Security-Policy', () => {
       const browser = browserForTests(name);
 
       test('is in force: inline scripts and other origins are refused', async () => {
-        const tab = await openPage(browser.browser, browser.url);
+        const tab = await openPage(browser, browser.url);
         const seen = await tab.page.evaluate(async () => {
           const refused = [];
           document.addEventListener('securitypolicyviolation', (event) => refused.push(event.effectiveDirective));

@@ -1,18 +1,16 @@
-// glsketch's page under seeded random input, in both browsers, each step
-// checked against a small model of the page written here from what the page
-// is meant to do: the mouse's three buttons inside and outside the window,
-// taps, long presses, drifting, second and cancelled fingers, a pen's taps,
-// holds, slides and barrel button, the keys (some held to repeat), menu
-// choices by each pointer and the menu dismissed in each way, resizes and
-// turns, the page hidden and shown again, the WebGL context lost and given
-// back. All of it goes through the browser's own input (CDP in Chromium,
-// WebDriver BiDi in Firefox, WebDriver in WebKit), never to the page's
-// handlers. WebKit's driver sends no touch and no pen, and cannot hide the
-// page: there those steps are passed over. Its right and middle buttons'
-// release arrives as a left one, and the right button then stays down for
-// the rest of the WebDriver session (WebKit's bug 213060): each sequence opens a page,
-// a WebDriver session, of its own, so that this leaks into no other, and the steps
-// after a right or middle press are checked as any others are.
+// glsketch's page under seeded random input, each step checked against a
+// small model of the page written here from what the page is meant to do:
+// the mouse's three buttons inside and outside the window, taps, long
+// presses, drifting, second and cancelled fingers, a pen's taps, holds,
+// slides and barrel button, the keys (some held to repeat), menu choices by
+// each pointer and the menu dismissed in each way, resizes and turns, the
+// page hidden and shown again, the WebGL context lost and given back. All of
+// it goes through the browser's own input, its driver's, never to the page's
+// handlers; a step that the browser's driver cannot send (its record's
+// abilities: browsers.mjs) is passed over. Each sequence opens a page of its
+// own, so that what one leaves behind in the browser's input (WebKit's right
+// button stays down once pressed: webkit.mjs) leaks into no other, and the
+// steps after it are checked as any others are.
 //
 // After every step: the program got exactly the left button's presses and
 // releases the model expects, each once, at its window point (read where the
@@ -36,7 +34,8 @@ import path from 'node:path';
 import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
 import { desktopPicture } from './desktop_build.mjs';
 import {
-  LONG_PRESS, difference, grab, hidePage, loseContext, nextFrames, pastALongPress, penOver, restoreContext, save,
+  LONG_PRESS, cancelTouch, difference, grab, hidePage, loseContext, nextFrames, pastALongPress, penOver, readConsole,
+  restoreContext, save,
 } from './tab.mjs';
 
 const STEPS = Number(process.env.GLSKETCH_WEB_RANDOM_STEPS ?? 200);
@@ -51,14 +50,13 @@ const CHOOSABLE = [...SUB, ...MAIN.slice(0, 7)];
 const KEYS = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Enter', ' ', 'F10', 'ContextMenu',
   'Escape', 'Home', 'End', 'Tab', 'I', 'i', 'x'];
 const VIEWPORTS = [[1024, 768], [700, 560], [500, 420], [390, 844], [844, 390]];
-const PARKED = [2, 2];
-// MiniBrowser's window is no narrower than its toolbar: in WebKit a phone's
-// narrow viewport is this wide.
-const WEBKIT_NARROWEST = 480;
-function viewportOf(index, browserName) {
+const PARKED = [2, 2];  // where the mouse waits between steps: no menu ever opens there
+
+// A viewport's size, no narrower than the browser shows.
+function viewportOf(index, record) {
   const [width, height] = VIEWPORTS[index];
-  return [browserName === 'webkit' ? Math.max(width, WEBKIT_NARROWEST) : width, height];
-}  // where the mouse waits between steps: no menu ever opens there
+  return [Math.max(width, record.narrowest), height];
+}
 
 // ---- Sequences ------------------------------------------------------------
 
@@ -331,9 +329,11 @@ async function touch(tab, model, by, at, { hold, drift }) {
   await pointer.up('left');
 }
 
-// Plays one step on the page and tells the model; the browser's name says
+// Plays one step on the page and tells the model; the browser's record says
 // what its driver can send.
-async function play(tab, model, step, browserName) {
+async function play(tab, model, step, record) {
+  const { can } = record;
+  const sends = (by) => by === 'mouse' || can[by === 'finger' ? 'touch' : 'pen'];
   const page = tab.page;
   const seen = await layout(tab);
   const menuWasOpen = model.menu !== null;
@@ -394,8 +394,7 @@ async function play(tab, model, step, browserName) {
     }
     case 'tap': case 'longPress': case 'pen': {
       const by = step.type === 'pen' ? 'pen' : 'finger';
-      if (by === 'pen' && browserName !== 'chromium') return;  // Firefox's and WebKit's drivers send no pen
-      if (by === 'finger' && browserName === 'webkit') return;  // WebKit's driver sends no touch
+      if (!sends(by)) return;
       const at = aim(seen, step.at);
       if (at === null) return;
       const { point, inside } = windowPoint(seen, at);
@@ -434,15 +433,12 @@ async function play(tab, model, step, browserName) {
       return;
     }
     case 'twoFingers': case 'cancel': {
-      if (browserName === 'webkit') return;  // WebKit's driver sends no touch
+      if (!can.touch) return;
       const at = aim(seen, step.at);
       if (at === null || !windowPoint(seen, at).inside) return;
       if (step.type === 'cancel') {
-        if (browserName !== 'chromium') return;  // WebDriver BiDi cannot cancel a touch
-        const cdp = await page.createCDPSession();
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: at[0], y: at[1] }] });
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
-        await cdp.detach();
+        if (!can.cancelTouch) return;
+        await cancelTouch(tab, ...at);
       } else {
         const second = aim(seen, step.second);
         if (second === null || !windowPoint(seen, second).inside) return;
@@ -457,10 +453,10 @@ async function play(tab, model, step, browserName) {
     }
     case 'key': {
       const keyboard = page.keyboard;
-      // Firefox's driver has no ContextMenu key: Shift+F10 stands for it.
-      // WebKit's driver types "I" only with Shift held (its key "I" is "i").
-      const [name, shift] = step.key === 'ContextMenu' && browserName !== 'chromium'
-        ? ['F10', true] : [step.key, step.shift || (step.key === 'I' && browserName === 'webkit')];
+      // Shift+F10 stands for the ContextMenu key where the driver has none,
+      // and "I" is typed with Shift held where only that makes it "I".
+      const [name, shift] = step.key === 'ContextMenu' && !can.menuKey
+        ? ['F10', true] : [step.key, step.shift || (step.key === 'I' && !can.capitalWithoutShift)];
       // Held Tab would take the focus round the browser: pressed once.
       const presses = step.held && name !== 'Tab' ? 3 : 1;
       if (shift) await keyboard.down('Shift');
@@ -477,8 +473,7 @@ async function play(tab, model, step, browserName) {
       return;
     }
     case 'choose': {
-      if (model.ended || (step.by === 'pen' && browserName !== 'chromium')) return;
-      if (step.by === 'finger' && browserName === 'webkit') return;  // WebKit's driver sends no touch
+      if (model.ended || !sends(step.by)) return;
       // The menu opened first, where the step says, when it is not open.
       if (!menuWasOpen) {
         const at = aim(seen, step.at);
@@ -519,8 +514,8 @@ async function play(tab, model, step, browserName) {
     case 'resize': {
       if (step.viewport === model.viewport) return;
       model.viewport = step.viewport;
-      const [width, height] = viewportOf(step.viewport, browserName);
-      await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: browserName === 'chromium' });
+      const [width, height] = viewportOf(step.viewport, record);
+      await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: can.emulatesPhone });
       await page.waitForFunction(() => {
         const canvas = document.getElementById('canvas');
         const frame = canvas.parentElement;
@@ -538,9 +533,10 @@ async function play(tab, model, step, browserName) {
       return;
     }
     case 'hide': {
-      if (browserName === 'webkit') return;  // WebKit's driver cannot hide the page (lifecycle.test.mjs)
       let lift = async () => {};
-      if (step.during === 'finger') {
+      // A finger down only where the driver sends touch: elsewhere the page is hidden with nothing half done.
+      const fingerDown = step.during === 'finger' && can.touch;
+      if (fingerDown) {
         const at = aim(seen, step.at);
         if (at !== null && windowPoint(seen, at).inside) {
           const down = await finger(tab, at);
@@ -558,7 +554,7 @@ async function play(tab, model, step, browserName) {
       }
       const show = await hidePage(tab);
       if (!model.ended) closeMenu(model);
-      if (step.during === 'finger') await pastALongPress();
+      if (fingerDown) await pastALongPress();
       await show();
       await lift();
       return;
@@ -616,8 +612,7 @@ async function check(tab, model) {
   }
   assert.equal(seen.lost, model.lost, 'whether the page says the picture is gone');
   assert.equal(seen.ended, model.ended, 'whether the program has ended');
-  // WebKit's console is read from the page (webkit.mjs).
-  if (tab.page.readConsole) await tab.page.readConsole();
+  await readConsole(tab);
   assert.deepEqual(tab.console, [], 'the console');
 }
 
@@ -659,9 +654,9 @@ async function checkPicture(tab, model, name) {
 // Plays the steps on a fresh page; resolves to null, or to the failure:
 // { at: the step's index (steps.length for the picture), message }. Adds
 // to tally, when given, what the model saw happen.
-async function run(tabs, browserName, steps, name, tally = null) {
+async function run(tabs, record, steps, name, tally = null) {
   const viewport = { width: VIEWPORTS[0][0], height: VIEWPORTS[0][1], deviceScaleFactor: 1,
-    hasTouch: browserName === 'chromium' };
+    hasTouch: record.can.emulatesPhone };
   const tab = await tabs.open(viewport);
   let at = 0;
   try {
@@ -687,7 +682,7 @@ async function run(tabs, browserName, steps, name, tally = null) {
     assert.deepEqual(size, [640, 480], 'the window at start, as the desktop\'s');
     const model = newModel(size);
     for (; at < steps.length && !model.ended; at++) {
-      await play(tab, model, steps[at], browserName);
+      await play(tab, model, steps[at], record);
       await stillPage(tab, steps[at].type === 'key');
       await check(tab, model);
     }
@@ -716,12 +711,12 @@ function kindOf(failure) {
 
 // The shortest sequence found that still fails the same way: runs of steps
 // dropped, the longest first, while it does.
-async function shrink(tabs, browserName, steps, name, kind) {
+async function shrink(tabs, record, steps, name, kind) {
   const end = Date.now() + SHRINKING;
   for (let size = Math.floor(steps.length / 2); size >= 1 && Date.now() < end; size = Math.floor(size / 2)) {
     for (let start = 0; start + size <= steps.length && Date.now() < end;) {
       const candidate = [...steps.slice(0, start), ...steps.slice(start + size)];
-      const failure = await run(tabs, browserName, candidate, `${name}-shrinking`);
+      const failure = await run(tabs, record, candidate, `${name}-shrinking`);
       if (failure !== null && kindOf(failure) === kind) steps = candidate.slice(0, Math.min(candidate.length, failure.at + 1));
       else start += size;
     }
@@ -731,7 +726,8 @@ async function shrink(tabs, browserName, steps, name, kind) {
 
 for (const browserName of Object.keys(BROWSERS)) {
   describe(`${browserName} under random input`, () => {
-    const tabs = tabPerTest(browserForTests(browserName));
+    const record = BROWSERS[browserName];
+    const tabs = tabPerTest(browserForTests(browserName, { hidesPage: true }));
 
     test(`${STEPS} random steps from seed ${SEED} agree with the model, and the pictures with the desktop's`, async (t) => {
       const started = Date.now();
@@ -739,11 +735,11 @@ for (const browserName of Object.keys(BROWSERS)) {
       for (let number = 0; number * LENGTH < STEPS; number++) {
         const steps = sequence(SEED, number).slice(0, Math.min(LENGTH, STEPS - number * LENGTH));
         const name = `${browserName}-random-${SEED}-${number}`;
-        const failure = await run(tabs, browserName, steps, name, tally);
+        const failure = await run(tabs, record, steps, name, tally);
         if (failure === null) continue;
         const prefix = steps.slice(0, failure.at + 1);
-        const shrunk = await shrink(tabs, browserName, prefix, name, kindOf(failure));
-        const again = await run(tabs, browserName, shrunk, `${name}-shrunk`);
+        const shrunk = await shrink(tabs, record, prefix, name, kindOf(failure));
+        const again = await run(tabs, record, shrunk, `${name}-shrunk`);
         const where = failure.at < steps.length ? `step ${failure.at + 1} of ${steps.length}` : 'the end of the sequence';
         assert.fail(`GLSKETCH_WEB_RANDOM_SEED=${SEED}, sequence ${number}: ${where} ` +
           `failed: ${failure.message}\nThe shortest sequence found that still fails (${shrunk.length} steps), ` +

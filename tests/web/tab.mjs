@@ -1,6 +1,10 @@
 // One glsketch page in a browser tab, used as a person uses it: the pointer
-// and the keys, the menu, the frame's corner; and what it shows, read back as
-// a screenshot of the canvas.
+// and the keys, the menu, the frame's corner, a finger and a pen, the page
+// hidden; and what it shows, read back as a screenshot of the canvas. The
+// same operations in every browser: what a driver does its own way is in
+// WAYS, one entry per driver, and what it cannot do fails saying why in the
+// browser's record's words (browsers.mjs). Start at openPage, then the
+// operations' sections.
 //
 // Besides the picture, a tab records what reaches the program's mouse
 // callback: the tab's console and uncaught errors, and every request the page
@@ -26,13 +30,14 @@ export function phone(width, height, deviceScaleFactor = 1) {
   return { width, height, deviceScaleFactor, isMobile: true, hasTouch: true };
 }
 
-// Opens the page at url in a new tab and waits for glsketch's first frame;
-// beforeLoad, a function, runs in the tab before the page's own scripts.
-export async function openPage(browser, url, viewport = DESKTOP_VIEWPORT, { beforeLoad = null } = {}) {
-  const page = await browser.newPage();
+// Opens the page at url in a new tab of started's browser ({ browser,
+// record }, as startBrowser and browserForTests give) and waits for
+// glsketch's first frame. Resolves to the tab: { page, record, console,
+// requests }.
+export async function openPage(started, url, viewport = DESKTOP_VIEWPORT) {
+  const page = await started.browser.newPage();
   await page.setViewport(viewport);
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
-  const tab = { page, console: [], requests: [] };
+  const tab = { page, record: started.record, console: [], requests: [] };
   page.on('console', (message) => tab.console.push(`console.${message.type()}: ${message.text()}`));
   page.on('pageerror', (error) => tab.console.push(`uncaught: ${error.message ?? error}`));
   page.on('request', (request) => tab.requests.push(request.url()));
@@ -566,70 +571,227 @@ export async function lostText(tab) {
   });
 }
 
+// ---- What each driver does its own way -------------------------------------
+
+// Each driver's way of doing what puppeteer's Page does not do alike in the
+// three browsers, or not at all: a tab operation below calls its browser's
+// driver's way. An operation that a driver has no way for fails with why, in
+// the browser's record's words (browsers.mjs); a test asks the record first.
+const WAYS = {
+  cdp: {
+    pen: cdpPen, cancelTouch: cdpCancelTouch, hide: hideBehindTab, readConsole: async () => {},
+    freeze: cdpFreeze, heapUsed: cdpHeapUsed, scriptsBesidePolicy: bypassPolicy, installability: cdpInstallability,
+    watchBackForwardCache: cdpWatchBackForwardCache,
+    accessibilityTree: (page) => page.accessibility.snapshot({ interestingOnly: false }),
+  },
+  bidi: { pen: bidiPen, hide: hideBehindTab, readConsole: async () => {} },
+  // WebKit's tab (webkit.mjs) runs the tests' scripts beside the page's policy by itself.
+  webdriver: { pen: webdriverPen, hide: minimise, readConsole: (page) => page.readConsole(), scriptsBesidePolicy: async () => {} },
+};
+
+// The tab's driver's way of doing operation, for which the browser's record
+// has ability; fails saying why when the driver has none.
+function way(tab, operation, ability) {
+  const found = WAYS[tab.record.driver][operation];
+  if (found) return found;
+  throw new Error(`${tab.record.title}: ${tab.record.lacks[ability] ??
+    `its driver has no way to ${operation}, though its record does not say it lacks ${ability}`}`);
+}
+
+// Chromium's input through CDP, with a session of its own for each command.
+async function cdpSend(page, ...commands) {
+  const cdp = await page.createCDPSession();
+  try {
+    for (const [method, parameters] of commands) await cdp.send(method, parameters);
+  } finally {
+    await cdp.detach();
+  }
+}
+
 // ---- The page hidden --------------------------------------------------------
 
-// Hides the page as another app or tab coming to the front does: a second
-// tab brought to the front (in WebKit, the window minimised). Resolves, once the page is hidden, to a function
-// that shows it again and resolves once it is shown.
+// Hides the page as another app or tab coming to the front does. Resolves,
+// once the page is hidden, to a function that shows it again and resolves
+// once it is shown. A browser whose record hides by minimising needs its
+// window manager: browserForTests(name, { hidesPage: true }).
 export async function hidePage(tab) {
-  // WebKit's driver opens its tabs behind the page: its window is minimised
-  // instead, as a person sends the browser away (webkit.mjs).
-  if (tab.page.browser().protocol === 'webdriver') {
-    const restore = await tab.page.minimize();
-    return async () => {
-      await restore();
-      await nextFrames(tab);
-    };
-  }
-  const other = await tab.page.browser().newPage();
-  await other.bringToFront();
-  await tab.page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: BOUND });
+  const show = await way(tab, 'hide', 'hide')(tab.page);
   return async () => {
-    await tab.page.bringToFront();
-    await tab.page.waitForFunction(() => document.visibilityState === 'visible', { timeout: BOUND });
-    await other.close();
+    await show();
     await nextFrames(tab);
   };
+}
+
+// A second tab brought to the front.
+async function hideBehindTab(page) {
+  const other = await page.browser().newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: BOUND });
+  return async () => {
+    await page.bringToFront();
+    await page.waitForFunction(() => document.visibilityState === 'visible', { timeout: BOUND });
+    await other.close();
+  };
+}
+
+// The page's window minimised, as a person sends the browser away: WebKit's
+// driver opens its tabs behind the page (webkit.mjs).
+function minimise(page) {
+  return page.minimize();
+}
+
+// Freezes the hidden page, its timers stopped, as a browser freezes a page it
+// has hidden. Resolves to the thaw.
+export async function freeze(tab) {
+  return way(tab, 'freeze', 'freeze')(tab.page);
+}
+
+async function cdpFreeze(page) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+  return async () => {
+    await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+    await cdp.detach();
+  };
+}
+
+// The page's whole accessibility tree, as puppeteer gives it: { role, name, children }.
+export async function accessibilityTree(tab) {
+  return way(tab, 'accessibilityTree', 'accessibilityTree')(tab.page);
+}
+
+// Watches for the browser's reasons not to restore the page from its
+// back/forward cache: resolves to { reasons, stop() }, reasons growing as
+// the browser tells them.
+export async function watchBackForwardCache(tab) {
+  return way(tab, 'watchBackForwardCache', 'backForwardCache')(tab.page);
+}
+
+async function cdpWatchBackForwardCache(page) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('Page.enable');
+  const reasons = [];
+  cdp.on('Page.backForwardCacheNotUsed', (event) => reasons.push(event.notRestoredExplanations));
+  return { reasons, stop: () => cdp.detach() };
+}
+
+// ---- What the page wrote, and the tests' scripts in it ----------------------
+
+// Brings what the page wrote to the console so far into tab.console, in a
+// browser whose console is read from the page; elsewhere it is there as it
+// is written.
+export async function readConsole(tab) {
+  await way(tab, 'readConsole', 'readConsole')(tab.page);
+}
+
+// Lets the tests' scripts run in the tab although the page's policy refuses
+// them (axe-core's, for one): Chromium's tab bypasses the policy, loading the
+// page again; WebKit's driver runs its scripts beside it anyway.
+export async function scriptsBesidePolicy(tab) {
+  await way(tab, 'scriptsBesidePolicy', 'scriptsBesidePolicy')(tab);
+}
+
+async function bypassPolicy(tab) {
+  await tab.page.setBypassCSP(true);
+  await tab.page.reload();
+  await waitForStart(tab);
+}
+
+// The JavaScript heap's bytes in use, collected first.
+export async function heapUsed(tab) {
+  return way(tab, 'heapUsed', 'heap')(tab.page);
+}
+
+async function cdpHeapUsed(page) {
+  const cdp = await page.createCDPSession();
+  try {
+    await cdp.send('HeapProfiler.collectGarbage');
+    return (await cdp.send('Runtime.getHeapUsage')).usedSize;
+  } finally {
+    await cdp.detach();
+  }
+}
+
+// What the browser found of the page's manifest, and what stands in the way
+// of installing the page: { url, errors, data (the manifest's text),
+// installabilityErrors }.
+export async function installability(tab) {
+  return way(tab, 'installability', 'installability')(tab.page);
+}
+
+async function cdpInstallability(page) {
+  const cdp = await page.createCDPSession();
+  try {
+    const { url, errors, data } = await cdp.send('Page.getAppManifest');
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    return { url, errors, data, installabilityErrors };
+  } finally {
+    await cdp.detach();
+  }
+}
+
+// ---- Touch cancelled --------------------------------------------------------
+
+// A finger put down at a page point, and the touch cancelled, as the system
+// does when it takes a finger over.
+export async function cancelTouch(tab, x, y) {
+  await way(tab, 'cancelTouch', 'cancelTouch')(tab.page, x, y);
+}
+
+function cdpCancelTouch(page, x, y) {
+  return cdpSend(page, ['Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] }],
+    ['Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] }]);
 }
 
 // ---- A pen --------------------------------------------------------------------
 
 // A pen over the window: move(x, y) to a window point, hovering or with the
 // tip down; down(button) and up(button), where 'left' is the tip and
-// 'right' the barrel button. In Chromium through CDP's mouse input with
-// pointerType "pen", in Firefox through WebDriver BiDi's pointer actions of
-// type "pen", in WebKit through WebDriver's.
+// 'right' the barrel button. Whether the browser's driver sends it as a pen
+// is its record's (pen, penLanding).
 export async function penOver(tab) {
   const box = await canvasBox(tab);
-  const page = tab.page;
+  const send = await way(tab, 'pen', 'pen')(tab.page);
   let x = box.x;
   let y = box.y;
-  if (page.browser().protocol === 'cdp') {
-    const cdp = await page.createCDPSession();
-    const BIT = { left: 1, right: 2 };
-    let buttons = 0;
-    const send = (type, button = 'none') => cdp.send('Input.dispatchMouseEvent',
-      { type, x, y, button, buttons, clickCount: type === 'mouseMoved' ? 0 : 1, pointerType: 'pen' });
-    return {
-      move: (toX, toY) => { x = box.x + toX; y = box.y + toY; return send('mouseMoved'); },
-      down: (button = 'left') => { buttons |= BIT[button]; return send('mousePressed', button); },
-      up: (button = 'left') => { buttons &= ~BIT[button]; return send('mouseReleased', button); },
-    };
-  }
-  if (page.browser().protocol === 'webdriver') {
-    const act = (action) => page.performPointer('glsketch-pen', 'pen', [action]);
-    return {
-      move: (toX, toY) => act({ type: 'pointerMove', origin: 'viewport', x: Math.round(box.x + toX), y: Math.round(box.y + toY) }),
-      down: (button = 'left') => act({ type: 'pointerDown', button: button === 'left' ? 0 : 2 }),
-      up: (button = 'left') => act({ type: 'pointerUp', button: button === 'left' ? 0 : 2 }),
-    };
-  }
-  const act = (action) => page.mainFrame().browsingContext.performActions([
-    { type: 'pointer', id: 'glsketch-pen', parameters: { pointerType: 'pen' }, actions: [action] }]);
   return {
-    move: (toX, toY) => act({ type: 'pointerMove', x: Math.round(box.x + toX), y: Math.round(box.y + toY) }),
-    down: (button = 'left') => act({ type: 'pointerDown', button: button === 'left' ? 0 : 2 }),
-    up: (button = 'left') => act({ type: 'pointerUp', button: button === 'left' ? 0 : 2 }),
+    move: (toX, toY) => { x = box.x + toX; y = box.y + toY; return send('move', x, y); },
+    down: (button = 'left') => send('down', x, y, button),
+    up: (button = 'left') => send('up', x, y, button),
+  };
+}
+
+// Each driver's pen: send(what, x, y, button) for 'move', 'down' and 'up' at
+// a page point. Chromium's through CDP's mouse input with pointerType "pen".
+async function cdpPen(page) {
+  const cdp = await page.createCDPSession();
+  const BIT = { left: 1, right: 2 };
+  const TYPE = { move: 'mouseMoved', down: 'mousePressed', up: 'mouseReleased' };
+  let buttons = 0;
+  return (what, x, y, button = 'none') => {
+    if (what === 'down') buttons |= BIT[button];
+    if (what === 'up') buttons &= ~BIT[button];
+    return cdp.send('Input.dispatchMouseEvent',
+      { type: TYPE[what], x, y, button, buttons, clickCount: what === 'move' ? 0 : 1, pointerType: 'pen' });
+  };
+}
+
+// WebDriver's pointer actions of type "pen" (BiDi's, and classic's).
+function penAction(what, x, y, button) {
+  if (what === 'move') return { type: 'pointerMove', x: Math.round(x), y: Math.round(y) };
+  return { type: what === 'down' ? 'pointerDown' : 'pointerUp', button: button === 'right' ? 2 : 0 };
+}
+
+async function bidiPen(page) {
+  return (...values) => page.mainFrame().browsingContext.performActions([
+    { type: 'pointer', id: 'glsketch-pen', parameters: { pointerType: 'pen' }, actions: [penAction(...values)] }]);
+}
+
+async function webdriverPen(page) {
+  return (...values) => {
+    const action = penAction(...values);
+    if (action.type === 'pointerMove') action.origin = 'viewport';
+    return page.performPointer('glsketch-pen', 'pen', [action]);
   };
 }
 

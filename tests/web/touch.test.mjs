@@ -1,14 +1,15 @@
-// glsketch's page by touch, as on a phone: Chromium with puppeteer's device
-// emulation (touch, a coarse pointer, a 390x844 screen, turned, ratio 2 and
-// 3), Firefox with touch sent through WebDriver BiDi's pointer actions and
-// its viewport as narrow. Each test checks what reached the program's mouse
-// callback and the picture the browser shows.
+// glsketch's page by touch, as on a phone of 390x844, and turned: taps,
+// drifts, second fingers and cancelled touches, long presses and the menu
+// near the screen's edges; where the browser emulates a phone wholly (a
+// coarse pointer, pixel ratios 2 and 3, touch scrolling), what that adds.
+// Each test checks what reached the program's mouse callback and the picture
+// the browser shows.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { BROWSERS, OUTPUT_FOLDER, browserForTests, expectPicture as expectShown, tabPerTest } from './browsers.mjs';
+import { BROWSERS, OUTPUT_FOLDER, browserForTests, expectPicture as expectShown, missing, tabPerTest } from './browsers.mjs';
 import {
-  BLACK, COLOURS, COLOUR_ENTRIES, MAIN_ENTRIES, callRows as calls, canvasBox, chooseByTouch, clickCalls,
+  BLACK, COLOURS, COLOUR_ENTRIES, MAIN_ENTRIES, callRows as calls, canvasBox, cancelTouch, chooseByTouch, clickCalls,
   countLit, grab, lineAngle, longPress, lowerLeft, menuBoxes, nextFrames, openMenus, pastALongPress,
   phone, pictureProblems, samePixels, save, screenshot, tap, tapEntry, touchDown,
 } from './tab.mjs';
@@ -17,9 +18,7 @@ const PORTRAIT = phone(390, 844);
 const TURNED = phone(844, 390);
 
 for (const name of Object.keys(BROWSERS)) {
-  // WebKit's driver sends a touch pointer's actions as a mouse's.
-  const skip = name === 'webkit' && 'WebKit\'s driver sends no touch: its touch pointer arrives as a mouse';
-  describe(`${name} by touch`, { skip }, () => {
+  describe(`${name} by touch`, { skip: missing(BROWSERS[name], 'touch') }, () => {
     const browser = browserForTests(name);
     const tabs = tabPerTest(browser);
     let tab = null;
@@ -65,12 +64,9 @@ for (const name of Object.keys(BROWSERS)) {
       const second = await touchDown(tab, 250, 300);
       await second.end();
       await first.end();
-      if (name === 'chromium') {
-        const cdp = await tab.page.createCDPSession();
+      if (browser.can.cancelTouch) {
         const box = await canvasBox(tab);
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: box.x + 80, y: box.y + 150 }] });
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
-        await cdp.detach();
+        await cancelTouch(tab, box.x + 80, box.y + 150);
       }
       await nextFrames(tab);
       assert.deepEqual(await calls(tab), clickCalls([60, 60], [300, 400], [150, 200]),
@@ -203,7 +199,7 @@ for (const name of Object.keys(BROWSERS)) {
       await open();
       const { width, height } = await canvasBox(tab);
       const coarse = await tab.page.evaluate(() => matchMedia('(any-pointer: coarse)').matches);
-      assert.equal(coarse, name === 'chromium', 'the emulated phone should have a coarse pointer, Firefox none');
+      assert.equal(coarse, browser.can.emulatesPhone, 'a coarse pointer exactly where the browser emulates a phone');
       for (const [x, y] of [[width - 2, 4], [4, height - 2], [width - 2, height - 2]]) {
         await longPress(tab, x, y);
         await tapEntry(tab, 0, 'Color');
@@ -224,7 +220,7 @@ for (const name of Object.keys(BROWSERS)) {
       assert.deepEqual(await calls(tab), []);
     });
 
-    if (name === 'chromium') {
+    if (browser.can.emulatesPhone) {
       test('on dense screens each picture pixel is a block of whole device pixels, unblended', async () => {
         for (const ratio of [2, 3]) {
           await open(phone(390, 844, ratio));
