@@ -388,7 +388,7 @@ export async function startBrowser(name, { hidesPage = false } = {}) {
       // on MiniBrowser's toolbar), on a screen larger than any window here.
       xvfb = await startXvfb(`${WEBKIT_SCREEN.width}x${WEBKIT_SCREEN.height}x24`);
       if (hidesPage && record.hides === 'minimising') manager = await startWindowManager(xvfb.display, profile);
-      browser = await startWebKit(env, xvfb.display);
+      browser = await startWebKit(env, xvfb.display, { windowManager: manager !== null });
     } else {
       xvfb = await startXvfb();
       browser = await puppeteer.launch({

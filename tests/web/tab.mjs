@@ -575,8 +575,7 @@ export async function lostText(tab) {
 
 // Each driver's way of doing what puppeteer's Page does not do alike in the
 // three browsers, or not at all: a tab operation below calls its browser's
-// driver's way. An operation that a driver has no way for fails with why, in
-// the browser's record's words (browsers.mjs); a test asks the record first.
+// driver's way.
 const WAYS = {
   cdp: {
     pen: cdpPen, cancelTouch: cdpCancelTouch, hide: hideBehindTab, readConsole: async () => {},
@@ -589,23 +588,24 @@ const WAYS = {
   webdriver: { pen: webdriverPen, hide: minimise, readConsole: (page) => page.readConsole(), scriptsBesidePolicy: async () => {} },
 };
 
-// The tab's driver's way of doing operation, for which the browser's record
-// has ability; fails saying why when the driver has none.
-function way(tab, operation, ability) {
-  const found = WAYS[tab.record.driver][operation];
-  if (found) return found;
-  throw new Error(`${tab.record.title}: ${tab.record.lacks[ability] ??
-    `its driver has no way to ${operation}, though its record does not say it lacks ${ability}`}`);
-}
+// The ability of the browser's record (browsers.mjs) that each operation
+// needs; one that needs none, every driver has a way for.
+const NEEDS = {
+  pen: 'penLanding', cancelTouch: 'cancelTouch', freeze: 'freeze', heapUsed: 'heap',
+  scriptsBesidePolicy: 'scriptsBesidePolicy', installability: 'installability',
+  watchBackForwardCache: 'backForwardCache', accessibilityTree: 'accessibilityTree',
+};
 
-// Chromium's input through CDP, with a session of its own for each command.
-async function cdpSend(page, ...commands) {
-  const cdp = await page.createCDPSession();
-  try {
-    for (const [method, parameters] of commands) await cdp.send(method, parameters);
-  } finally {
-    await cdp.detach();
-  }
+// The tab's driver's way of doing operation. Fails with the record's words
+// when the browser lacks the ability it needs (a test asks the record
+// first), and says so when the record claims one its driver has no way for.
+function way(tab, operation) {
+  const { record } = tab;
+  const ability = NEEDS[operation];
+  if (ability && !record.can[ability]) throw new Error(`${record.title}: ${record.lacks[ability]}`);
+  const found = WAYS[record.driver][operation];
+  if (!found) throw new Error(`${record.title}'s record does not say it lacks ${ability}, but its driver has no way to ${operation}`);
+  return found;
 }
 
 // ---- The page hidden --------------------------------------------------------
@@ -615,7 +615,7 @@ async function cdpSend(page, ...commands) {
 // once it is shown. A browser whose record hides by minimising needs its
 // window manager: browserForTests(name, { hidesPage: true }).
 export async function hidePage(tab) {
-  const show = await way(tab, 'hide', 'hide')(tab.page);
+  const show = await way(tab, 'hide')(tab.page);
   return async () => {
     await show();
     await nextFrames(tab);
@@ -643,7 +643,7 @@ function minimise(page) {
 // Freezes the hidden page, its timers stopped, as a browser freezes a page it
 // has hidden. Resolves to the thaw.
 export async function freeze(tab) {
-  return way(tab, 'freeze', 'freeze')(tab.page);
+  return way(tab, 'freeze')(tab.page);
 }
 
 async function cdpFreeze(page) {
@@ -657,14 +657,14 @@ async function cdpFreeze(page) {
 
 // The page's whole accessibility tree, as puppeteer gives it: { role, name, children }.
 export async function accessibilityTree(tab) {
-  return way(tab, 'accessibilityTree', 'accessibilityTree')(tab.page);
+  return way(tab, 'accessibilityTree')(tab.page);
 }
 
 // Watches for the browser's reasons not to restore the page from its
 // back/forward cache: resolves to { reasons, stop() }, reasons growing as
 // the browser tells them.
 export async function watchBackForwardCache(tab) {
-  return way(tab, 'watchBackForwardCache', 'backForwardCache')(tab.page);
+  return way(tab, 'watchBackForwardCache')(tab.page);
 }
 
 async function cdpWatchBackForwardCache(page) {
@@ -681,14 +681,14 @@ async function cdpWatchBackForwardCache(page) {
 // browser whose console is read from the page; elsewhere it is there as it
 // is written.
 export async function readConsole(tab) {
-  await way(tab, 'readConsole', 'readConsole')(tab.page);
+  await way(tab, 'readConsole')(tab.page);
 }
 
 // Lets the tests' scripts run in the tab although the page's policy refuses
 // them (axe-core's, for one): Chromium's tab bypasses the policy, loading the
 // page again; WebKit's driver runs its scripts beside it anyway.
 export async function scriptsBesidePolicy(tab) {
-  await way(tab, 'scriptsBesidePolicy', 'scriptsBesidePolicy')(tab);
+  await way(tab, 'scriptsBesidePolicy')(tab);
 }
 
 async function bypassPolicy(tab) {
@@ -699,7 +699,7 @@ async function bypassPolicy(tab) {
 
 // The JavaScript heap's bytes in use, collected first.
 export async function heapUsed(tab) {
-  return way(tab, 'heapUsed', 'heap')(tab.page);
+  return way(tab, 'heapUsed')(tab.page);
 }
 
 async function cdpHeapUsed(page) {
@@ -716,7 +716,7 @@ async function cdpHeapUsed(page) {
 // of installing the page: { url, errors, data (the manifest's text),
 // installabilityErrors }.
 export async function installability(tab) {
-  return way(tab, 'installability', 'installability')(tab.page);
+  return way(tab, 'installability')(tab.page);
 }
 
 async function cdpInstallability(page) {
@@ -735,12 +735,17 @@ async function cdpInstallability(page) {
 // A finger put down at a page point, and the touch cancelled, as the system
 // does when it takes a finger over.
 export async function cancelTouch(tab, x, y) {
-  await way(tab, 'cancelTouch', 'cancelTouch')(tab.page, x, y);
+  await way(tab, 'cancelTouch')(tab.page, x, y);
 }
 
-function cdpCancelTouch(page, x, y) {
-  return cdpSend(page, ['Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] }],
-    ['Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] }]);
+async function cdpCancelTouch(page, x, y) {
+  const cdp = await page.createCDPSession();
+  try {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+  } finally {
+    await cdp.detach();
+  }
 }
 
 // ---- A pen --------------------------------------------------------------------
@@ -751,7 +756,7 @@ function cdpCancelTouch(page, x, y) {
 // is its record's (pen, penLanding).
 export async function penOver(tab) {
   const box = await canvasBox(tab);
-  const send = await way(tab, 'pen', 'pen')(tab.page);
+  const send = await way(tab, 'pen')(tab.page);
   let x = box.x;
   let y = box.y;
   return {

@@ -78,10 +78,11 @@ function freePort() {
 const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Starts WebKitWebDriver on a port of its own, showing its browsers on
-// display, with env. Resolves to a browser as puppeteer's: newPage(),
-// close(); each page a session in a MiniBrowser of its own. Fails saying
-// why when the driver or the browser cannot start.
-export async function startWebKit(env, display) {
+// display, with env; windowManager: one runs there, so that a page's window
+// can be minimised. Resolves to a browser as puppeteer's: newPage(),
+// close(); each page a WebDriver session in a MiniBrowser of its own. Fails
+// saying why when the driver or the browser cannot start.
+export async function startWebKit(env, display, { windowManager = false } = {}) {
   const binary = miniBrowser();
   if (!existsSync(WEBKIT_DRIVER)) {
     throw new Error(`${WEBKIT_DRIVER} is missing: install the Debian package webkit2gtk-driver`);
@@ -143,6 +144,7 @@ export async function startWebKit(env, display) {
     }
   };
   const browser = {
+    windowManager,
     pages: () => pages,
     // A page of a session of its own; or, with { type: 'window' } or while
     // such a window is open, a window of the session open now.
@@ -292,6 +294,10 @@ class WebKitPage {
   // at its size and resolves once the page is shown again. (A tab that the
   // driver opens stays behind the page, so it cannot hide it.)
   minimize() {
+    if (!this.owner.windowManager) {
+      throw new Error('WebKit\'s window is minimised through a window manager, and none was started: ' +
+        'start the browser with { hidesPage: true }');
+    }
     const visibility = (state) => this.waitForFunction((s) => document.visibilityState === s, {}, state);
     return (async () => {
       await this.run(() => this.driver.manage().window().minimize());
@@ -340,14 +346,14 @@ class WebKitPage {
     }
   }
 
-  // The window is sized, and sized again by what the browser's own bars
-  // took, until the viewport has the size; GTK sizes the window a moment
-  // after the driver answers.
   // What the page wrote so far, handed to the listeners now.
   readConsole() {
     return this.run(() => this.drain());
   }
 
+  // The window is sized, and sized again by what the browser's own bars
+  // took, until the viewport has the size; GTK sizes the window a moment
+  // after the driver answers.
   async setViewport({ width, height }) {
     this.viewport = { width, height };
     await this.run(async () => {
@@ -516,11 +522,10 @@ class WebKitElement {
     });
   }
 
-  // The element as shown, cut from the viewport's screenshot: the driver's
+  // The element as shown, cut from the viewport's screenshot (the driver's
   // own element screenshot came back black for a canvas partly outside the
-  // viewport.
-  // Scrolled into the viewport first, as puppeteer does, and shot once the
-  // scroll has been drawn.
+  // viewport), scrolled into the viewport first, as puppeteer does, and shot
+  // once the scroll has been drawn.
   async screenshot() {
     let box = await this.boundingBox();
     const [width, height] = await this.page.evaluate(() => [innerWidth, innerHeight]);
