@@ -14,7 +14,7 @@
 //               menu gone and the picture cleared
 //   tap         a finger lifted places a shape       (pointerup)
 //   long press  a finger held opens the menu         (the pointerdown's time
-//               (in WebKit a pen's)                  stamp + 500 ms, when the
+//               (with no touch, a pen's)             stamp + 500 ms, when the
 //                                                    long press's time is up)
 // The floor answers each of these by drawing its point.
 //
@@ -32,7 +32,7 @@
 //   16 ms has no entry, and counts as under 16 here; a percentile that falls
 //   among those is shown as "<16". A long press has no event at its end,
 //   so the API cannot see it.
-import { BOUND, LONG_PRESS, canvasBox, nextFrames, penOver, phone } from '../tests/web/session.mjs';
+import { BOUND, LONG_PRESS, canvasBox, nextFrames, penOver, phone } from '../tests/web/tab.mjs';
 
 // In the page, before its own scripts: notes the inputs, the changes and the
 // frames. window.inputLatency.arm(on, needs, after) starts a measure: it
@@ -257,12 +257,14 @@ export async function touchInputs(page, isPage, samples, random) {
 }
 
 // Long presses by a pen, for a browser whose driver sends no touch but a
-// pen's landing (WebKit's: its lift comes as a click alone, with no
-// pointerup, so a pen's tap cannot be timed there, and the pen lands only
-// once in a tab).
-export async function penLongPresses(page, isPage, samples, random) {
-  const box = await canvasBox({ page });
-  const pen = await penOver({ page });
+// pen's landing (penLanding): WebKit's pen lifts as a click alone, with no
+// pointerup, so a pen's tap cannot be timed there, and lands only once in a
+// tab.
+// tab: { page, record }, as tests/web/tab.mjs's operations take it.
+export async function penLongPresses(tab, isPage, samples, random) {
+  const { page } = tab;
+  const box = await canvasBox(tab);
+  const pen = await penOver(tab);
   const results = { 'long press': [] };
   for (let i = 0; i < samples; i++) {
     const x = 30 + random() * (box.width - 60);

@@ -2,9 +2,8 @@
 // same page around a GLUT program that only clears, on emscripten's own GLUT
 // and WebGL) and against the legacy page (glsketch built with
 // GLSKETCH_WEB_LEGACY_GL, on emscripten's legacy GL emulation, as the page was
-// before web/gl11.js), in Debian's chromium and firefox-esr and in WebKit
-// (WebKitGTK's MiniBrowser through WebKitWebDriver), as the page's tests drive
-// them (tests/web/browsers.mjs, tests/web/webkit.mjs):
+// before web/gl11.js), in the browsers the page's tests use, driven as they
+// drive them (tests/web/browsers.mjs, tests/web/tab.mjs):
 //
 // - the bytes a browser transfers for each page, file by file, raw and as a
 //   server compressing with gzip -9 would send them;
@@ -14,7 +13,7 @@
 //   each, in a tab of its own with nothing cached (a first visit, at an
 //   address of its own), so both see the same load;
 // - what the service worker costs a first visit and saves a second one
-//   (workerCosts), in Chromium and Firefox;
+//   (workerCosts), where the browser keeps a worker from one tab to the next;
 // - the cost of a frame, glsketch's page against the legacy page, in turn,
 //   ROUNDS times each, with 20 circles of 60 sides placed by clicks: a
 //   redraw issued (the program's display callback: its GL calls made, the
@@ -30,23 +29,22 @@
 // Medians over the rounds, their min–max, and the ratio of the medians.
 // GLSKETCH_BENCH_WEB=first,worker,frame,input,memory picks some of them.
 //
-// WebKit's driver cannot run a script before the page's own, as puppeteer
-// does in the other two: there the first clear is marked by the same script
-// put first in the <head> of both pages (scriptFirstCopy), a file of the
-// page's own address, fetched before the page's scripts. WebKit's driver has
-// no console log either, so its pages are served with the tests'
-// console-watch.js first in them, both pages alike. Each of its pages is a
-// MiniBrowser of its own (webkit.mjs), and so a first visit too.
+// The first clear, and the inputs, are marked by a script put first in the
+// <head> of every page measured, as the tests' server puts scripts first
+// (serveFor), in every browser alike: a file of the page's own address,
+// fetched before the page's scripts. A browser whose console is read from the
+// page has the tests' console-watch.js first in all its pages too.
 //
 //   node bench/web_measure.mjs PAGE_FOLDER FLOOR_FOLDER LEGACY_FOLDER [ROUNDS [BROWSER...]]   (bench/run.sh web)
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { gzipSync } from 'node:zlib';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { BROWSERS, serveFolder, startBrowser } from '../tests/web/browsers.mjs';
-import { CONSOLE_WATCH_PATH, withConsoleWatch } from '../tests/web/webkit.mjs';
-import { DESKTOP, choose, clickAt, nextFrames, openPage, type, waitForProgram } from '../tests/web/session.mjs';
+import { BROWSERS, isFirstScript, missing, serveFor, startBrowser } from '../tests/web/browsers.mjs';
+import {
+  DESKTOP_VIEWPORT, choose, clickAt, heapUsed, nextFrames, openPage, type, waitForProgram,
+} from '../tests/web/tab.mjs';
 import {
   PHONE, desktopInputs, eventTimingPercentile, markInputs, penLongPresses, percentile, randomInputs, seeded,
   touchInputs,
@@ -87,67 +85,52 @@ function markFirstFrame() {
   };
 }
 
-// For WebKit, whose driver runs no script before the page's: a copy of the
-// page's folder whose index.html has the function as its first script, a
-// file of its own (the page's policy lets only its own files run). Resolves
-// to the copy's folder.
-const FIRST_SCRIPT = 'bench-first.js';
-function scriptFirstCopy(folder, script) {
-  const copy = mkdtempSync(path.join(tmpdir(), 'glsketch-bench-'));
-  cpSync(folder, copy, { recursive: true });
-  writeFileSync(path.join(copy, FIRST_SCRIPT), `(${script})();\n`);
-  const index = path.join(copy, 'index.html');
-  writeFileSync(index, withConsoleWatch(readFileSync(index, 'utf8'), FIRST_SCRIPT));
-  return copy;
-}
-
 // Loads the page of folder in a new tab, served at an address of its own, so
 // that nothing of an earlier load is kept, the page's service worker and its
 // cache included: each load is a first visit. Resolves to the files fetched
 // and the time of the first frame (ms after navigation).
-async function load(name, browser, folder) {
-  const server = await serveFolder(path.resolve(folder), { watchConsole: name === 'webkit' });
+async function load(browser, folder) {
+  const server = await serveFor(browser.record, path.resolve(folder), { first: [markFirstFrame] });
   try {
-    return await loadFrom(name, browser, server.url);
+    return await loadFrom(browser, server.url);
   } finally {
     await server.close();
   }
 }
 
-// afterFrame(tab), when given, is waited for before the tab closes.
-async function loadFrom(name, browser, url, afterFrame = null) {
-  const tab = await browser.newPage();
-  await tab.setViewport({ width: 1024, height: 768, deviceScaleFactor: 1 });
-  if (name !== 'webkit') await tab.evaluateOnNewDocument(markFirstFrame);
+// The page at url, served with markFirstFrame first; afterFrame(page), when
+// given, is waited for before the tab closes.
+async function loadFrom(browser, url, afterFrame = null) {
+  const page = await browser.browser.newPage();
+  await page.setViewport(DESKTOP_VIEWPORT);
   const files = [];
-  tab.on('request', (request) => files.push(new URL(request.url()).pathname));
-  await tab.goto(url);
-  await tab.waitForFunction(() => window.firstFrame !== undefined, { timeout: 30000 });
-  const firstFrame = await tab.evaluate(() => window.firstFrame);
-  if (afterFrame) await afterFrame(tab);
-  await tab.close();
-  // Not the page's: what this benchmark and WebKit's console watch add.
-  const added = [`/${FIRST_SCRIPT}`, CONSOLE_WATCH_PATH];
-  return { files: files.filter((file) => !added.includes(file)), firstFrame };
+  page.on('request', (request) => files.push(new URL(request.url()).pathname));
+  await page.goto(url);
+  await page.waitForFunction(() => window.firstFrame !== undefined, { timeout: 30000 });
+  const firstFrame = await page.evaluate(() => window.firstFrame);
+  if (afterFrame) await afterFrame(page);
+  await page.close();
+  // Not the page's: the scripts this benchmark puts first.
+  return { files: files.filter((file) => !isFirstScript(file)), firstFrame };
 }
 
 // Opens the page, places 20 circles of 60 sides, and times frames in it:
 // resolves to { redraw, burst } in ms, each the median of its repetitions.
 async function frameCost(browser, url) {
-  const session = await openPage(browser, url);
-  await choose(session, 'Circle');
-  for (let i = 0; i < 20; i++) await clickAt(session, 60 + 120 * (i % 5), 60 + 110 * Math.floor(i / 5));
-  await type(session, 'IIII');  // 40 sides to 60
+  const tab = await openPage(browser, url);
+  await choose(tab, 'Circle');
+  for (let i = 0; i < 20; i++) await clickAt(tab, 60 + 120 * (i % 5), 60 + 110 * Math.floor(i / 5));
+  await type(tab, 'IIII');  // 40 sides to 60
   // The frame timed is the one asked for only if every click and key reached
   // the program (in WebKit the menu's right button stays down: webkit.mjs).
-  const reached = await session.page.evaluate(() => ({
+  const reached = await tab.page.evaluate(() => ({
     presses: window.mouseCalls.filter(({ button, state }) => button === 0 && state === 0).length,
     keys: window.keyCalls.filter((key) => key === 'I'.charCodeAt(0)).length,
   }));
   if (reached.presses !== 20 || reached.keys !== 4) {
     throw new Error(`${JSON.stringify(reached)} reached the program, not 20 left presses and 4 "I": no frame of 20 circles of 60 sides to time`);
   }
-  const cost = await session.page.evaluate(() => {
+  const cost = await tab.page.evaluate(() => {
     const display = getWasmTableEntry(GLUT.displayFunc);
     const gl = Module.ctx;
     const pixel = new Uint8Array(4);
@@ -195,7 +178,7 @@ async function frameCost(browser, url) {
     _glutReshapeWindow(640, 480);
     return { issued: middle(issued), drawn: middle(drawn), burst: middle(bursts), clockStep };
   });
-  await session.page.close();
+  await tab.page.close();
   return cost;
 }
 
@@ -222,15 +205,17 @@ function compare(label, [nameA, valuesA], [nameB, valuesB], digits) {
 
 // Navigation to the first frame, glsketch's page against the floor's, and
 // the bytes each transfers.
-async function firstFrames(name, browser, loaded) {
-  await load(name, browser, loaded.page);  // the browser's own warm-up, not counted
+async function firstFrames(browser) {
+  const { name } = browser.record;
+  const folders = { page: pageFolder, floor: floorFolder };
+  await load(browser, pageFolder);  // the browser's own warm-up, not counted
   const times = { page: [], floor: [] };
   let files = null;
   for (let round = 0; round < rounds; round++) {
     // Each round the other page first, so that neither always follows the other.
     const order = round % 2 ? ['floor', 'page'] : ['page', 'floor'];
     for (const which of order) {
-      const { files: fetched, firstFrame } = await load(name, browser, loaded[which]);
+      const { files: fetched, firstFrame } = await load(browser, folders[which]);
       if (which === 'page') files ??= fetched;
       times[which].push(firstFrame);
     }
@@ -247,15 +232,12 @@ async function firstFrames(name, browser, loaded) {
     console.log(`the program, glsketch.js, gzip -9: glsketch / floor ${(program(pageFolder) / program(floorFolder)).toFixed(3)}, ` +
       `legacy / floor ${(program(legacyFolder) / program(floorFolder)).toFixed(3)}`);
   }
-  if (name === 'webkit') {
-    console.log('webkit: the first clear marked by a script first in both pages\' <head>, after console-watch.js ' +
-      '(its driver runs no script before the page\'s own, and has no console log)');
-  }
   compare(`${name}: navigation to first frame`, ['glsketch', times.page], ['floor', times.floor], 0);
 }
 
 // The cost of a frame, glsketch's page against the legacy page.
-async function frameCosts(name, browser, pageUrl, legacyUrl) {
+async function frameCosts(browser, pageUrl, legacyUrl) {
+  const { name } = browser.record;
   const cost = { page: [], legacy: [] };
   for (let round = 0; round < rounds; round++) {
     const order = round % 2 ? ['legacy', 'page'] : ['page', 'legacy'];
@@ -280,22 +262,24 @@ async function frameCosts(name, browser, pageUrl, legacyUrl) {
 // as from the disk), each round the other first, at an address of its own;
 // the server lets the browser store the files but asks it to check them each
 // time (no-cache). A visit is a new tab; the second is to the same address.
-async function workerCosts(name, browser) {
+async function workerCosts(browser) {
+  const { name } = browser.record;
   const bare = mkdtempSync(path.join(tmpdir(), 'glsketch-bench-'));
   cpSync(pageFolder, bare, { recursive: true });
   rmSync(path.join(bare, 'service-worker.js'));
   const times = { with: { first: [], second: [] }, without: { first: [], second: [] } };
   // Each tab closes with the worker active, its files kept; or the page
   // loaded, with none.
-  const visit = async (url, registered) => (await loadFrom(name, browser, url, (tab) => (registered ?
-    tab.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated',
+  const visit = async (url, registered) => (await loadFrom(browser, url, (page) => (registered ?
+    page.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated',
       { timeout: 30000, polling: 50 }) :
-    tab.waitForFunction(() => document.readyState === 'complete', { timeout: 30000 })))).firstFrame;
+    page.waitForFunction(() => document.readyState === 'complete', { timeout: 30000 })))).firstFrame;
   try {
     for (let round = 0; round < rounds; round++) {
       const order = round % 2 ? ['without', 'with'] : ['with', 'without'];
       for (const which of order) {
-        const server = await serveFolder(which === 'with' ? path.resolve(pageFolder) : bare, { stored: true });
+        const server = await serveFor(browser.record, which === 'with' ? path.resolve(pageFolder) : bare,
+          { stored: true, first: [markFirstFrame] });
         try {
           times[which].first.push(await visit(server.url, which === 'with'));
           times[which].second.push(await visit(server.url, which === 'with'));
@@ -324,38 +308,36 @@ function workerOf(folder) {
   return [...list[1].matchAll(/'([^']+)'/g)].map(([, file]) => `/${file}`);
 }
 
-// A tab at url with markInputs run before the page's scripts (in WebKit,
-// the served copy has it first), once it has drawn: glsketch's page once
-// the program has set its title and callbacks.
-async function openForInputs(name, browser, url, isPage, viewport) {
-  const tab = await browser.newPage();
-  await tab.setViewport(viewport);
-  if (name !== 'webkit') await tab.evaluateOnNewDocument(markInputs);
-  await tab.goto(url);
-  await tab.waitForFunction(() => window.inputLatency !== undefined && document.readyState === 'complete',
+// A tab at url, served with markInputs first (servedForInputs), once it has
+// drawn: glsketch's page once the program has set its title and callbacks.
+// Resolves to puppeteer's page, or the page that stands in for it.
+async function openForInputs(browser, url, isPage, viewport) {
+  const page = await browser.browser.newPage();
+  await page.setViewport(viewport);
+  await page.goto(url);
+  await page.waitForFunction(() => window.inputLatency !== undefined && document.readyState === 'complete',
     { timeout: 30000 });
   // Not waitForStart: its watchers would lie on the path timed.
-  await (isPage ? waitForProgram : nextFrames)({ page: tab });
-  return tab;
+  await (isPage ? waitForProgram : nextFrames)({ page });
+  return page;
 }
 
+const servedForInputs = (browser, folder) => serveFor(browser.record, path.resolve(folder), { first: [markInputs] });
+
 const INPUT_SAMPLES = 10;  // of each input, in each tab
-const PEN_TABS = 3;        // WebKit: tabs of a long press by a pen each, in each round
+const PEN_TABS = 3;        // with no touch: tabs of a long press by a pen each, in each round
 
 // Input to pixels, glsketch's page against the input floor: in each round a
 // tab of each in turn, the other first each round, INPUT_SAMPLES of each
-// input in each; touch where the browser's driver sends it.
-async function inputLatencies(name, browser) {
-  const watchConsole = name === 'webkit';
+// input in each; touch where the browser's driver sends it, else a pen's
+// long press where its landing is a pen's.
+async function inputLatencies(browser) {
+  const { name, can } = browser.record;
   const served = {};
-  const copies = [];
   for (const [which, folder] of [['page', pageFolder], ['floor', INPUT_FLOOR]]) {
-    let from = path.resolve(folder);
-    if (watchConsole) copies.push(from = scriptFirstCopy(from, markInputs));
-    served[which] = await serveFolder(from, { watchConsole });
+    served[which] = await servedForInputs(browser, folder);
   }
-  // WebKit's driver sends a touch as a mouse (tests/web/webkit.mjs).
-  const touch = name !== 'webkit';
+  const { touch, penLanding } = can;
   const samples = { page: {}, floor: {} };
   const add = (which, results) => {
     for (const [kind, values] of Object.entries(results)) (samples[which][kind] ??= []).push(...values);
@@ -367,32 +349,31 @@ async function inputLatencies(name, browser) {
       for (const which of order) {
         const isPage = which === 'page';
         const random = seeded(1000 + round);
-        let tab = await openForInputs(name, browser, served[which].url, isPage, DESKTOP);
-        eventTiming = await tab.evaluate(() => window.inputLatency.eventTiming);
-        add(which, await desktopInputs(tab, isPage, INPUT_SAMPLES, random));
-        await tab.close();
-        if (!touch) {
-          for (let i = 0; i < PEN_TABS; i++) {
-            tab = await openForInputs(name, browser, served[which].url, isPage, DESKTOP);
-            add(which, await penLongPresses(tab, isPage, 1, random));
-            await tab.close();
-          }
+        let page = await openForInputs(browser, served[which].url, isPage, DESKTOP_VIEWPORT);
+        eventTiming = await page.evaluate(() => window.inputLatency.eventTiming);
+        add(which, await desktopInputs(page, isPage, INPUT_SAMPLES, random));
+        await page.close();
+        if (touch) {
+          page = await openForInputs(browser, served[which].url, isPage, PHONE);
+          add(which, await touchInputs(page, isPage, INPUT_SAMPLES, random));
+          await page.close();
           continue;
         }
-        tab = await openForInputs(name, browser, served[which].url, isPage, PHONE);
-        add(which, await touchInputs(tab, isPage, INPUT_SAMPLES, random));
-        await tab.close();
+        for (let i = 0; penLanding && i < PEN_TABS; i++) {
+          page = await openForInputs(browser, served[which].url, isPage, DESKTOP_VIEWPORT);
+          add(which, await penLongPresses({ page, record: browser.record }, isPage, 1, random));
+          await page.close();
+        }
       }
     }
   } finally {
     for (const server of Object.values(served)) await server.close();
-    for (const copy of copies) rmSync(copy, { recursive: true, force: true });
   }
   console.log(`${name}: input to the end of its first frame, ms, ${rounds} round${rounds === 1 ? '' : 's'} of ${INPUT_SAMPLES} of each input ` +
     `on each page; our own measure${eventTiming ? ', and Event Timing\'s duration (to the frame presented; ' +
       'under 16 ms it gives none: "<16")' : ' (no Event Timing API here)'}` +
-    (touch ? '' : '; no tap: its driver sends a touch as a mouse, and a pen\'s lift as a click alone; ' +
-      `the long press by a pen, once in each of ${PEN_TABS} tabs a round, as its pen lands only once in a tab`));
+    (touch ? '' : `; no tap: ${missing(browser.record, 'touch')}` + (penLanding ? `; the long press by a pen, once in ` +
+      `each of ${PEN_TABS} tabs a round, as its pen lands only once in a tab` : `; no pen: ${missing(browser.record, 'penLanding')}`)));
   const header = ['input', 'n', 'page median', 'floor median', 'page p98', 'floor p98', 'p98 ratio', 'median diff'];
   if (eventTiming) header.push('ET page med/p98', 'ET floor med/p98');
   console.log(`  ${header.join(' | ')}`);
@@ -416,60 +397,49 @@ async function inputLatencies(name, browser) {
 // frame, and after 1,000 and 20,000: what grows with the work grows from
 // 1,000 to 10,000 to 20,000, past the warm-up of the first thousand.
 // WebAssembly's memory and the page's elements in every browser; the
-// JavaScript heap, collected first, where the browser tells it (Chromium,
-// through CDP).
-async function memoryAfterInputs(name, browser) {
-  const watchConsole = name === 'webkit';
-  const copy = watchConsole ? scriptFirstCopy(path.resolve(pageFolder), markInputs) : null;
-  const served = await serveFolder(copy ?? path.resolve(pageFolder), { watchConsole });
+// JavaScript heap, collected first, where the browser tells it.
+async function memoryAfterInputs(browser) {
+  const { name, can } = browser.record;
+  const served = await servedForInputs(browser, pageFolder);
   try {
-    const tab = await openForInputs(name, browser, served.url, true, DESKTOP);
-    let heap = async () => null;
-    if (name === 'chromium') {
-      const cdp = await tab.createCDPSession();
-      heap = async () => {
-        await cdp.send('HeapProfiler.collectGarbage');
-        return (await cdp.send('Runtime.getHeapUsage')).usedSize;
-      };
-    }
+    const page = await openForInputs(browser, served.url, true, DESKTOP_VIEWPORT);
+    const heap = async () => (can.heap ? heapUsed({ page, record: browser.record }) : null);
     const readings = [];
     let done = 0;
     for (const upTo of [0, 1000, 10000, 20000]) {
-      const reading = await randomInputs(tab, 39, upTo - done);
+      const reading = await randomInputs(page, 39, upTo - done);
       readings.push({ inputs: upTo, ...reading, heap: await heap() });
       done = upTo;
     }
-    await tab.close();
+    await page.close();
     const mb = (bytes) => (bytes / 2 ** 20).toFixed(2);
     const row = (what, format) => readings.map((r) => format(r[what])).join(', ');
     console.log(`${name}: memory after 0 (the first frame), 1,000, 10,000 and 20,000 random clicks, keys and menu choices ` +
       `(seed 39): WebAssembly ${row('wasm', mb)} MiB; elements ${row('elements', String)}; JavaScript heap, collected: ` +
-      (readings[0].heap === null ? 'not told by this browser' : `${row('heap', mb)} MiB`));
+      (readings[0].heap === null ? `not told: ${missing(browser.record, 'heap')}` : `${row('heap', mb)} MiB`));
   } finally {
     await served.close();
-    if (copy) rmSync(copy, { recursive: true, force: true });
   }
 }
 
 for (const name of browsers) {
-  // WebKit's pages, served with console-watch.js (see the top).
-  const watchConsole = name === 'webkit';
-  const copies = watchConsole ? { page: scriptFirstCopy(pageFolder, markFirstFrame), floor: scriptFirstCopy(floorFolder, markFirstFrame) } : null;
-  const loaded = { page: copies?.page ?? pageFolder, floor: copies?.floor ?? floorFolder };
-  const page = await serveFolder(path.resolve(pageFolder), { watchConsole });
-  const legacy = await serveFolder(path.resolve(legacyFolder), { watchConsole });
+  const record = BROWSERS[name];
+  const page = await serveFor(record, path.resolve(pageFolder));
+  const legacy = await serveFor(record, path.resolve(legacyFolder));
   let browser = null;
   try {
     browser = await startBrowser(name);
-    if (parts.has('first')) await firstFrames(name, browser.browser, loaded);
-    if (parts.has('worker') && name !== 'webkit') await workerCosts(name, browser.browser);
-    if (parts.has('frame')) await frameCosts(name, browser.browser, page.url, legacy.url);
-    if (parts.has('input')) await inputLatencies(name, browser.browser);
-    if (parts.has('memory')) await memoryAfterInputs(name, browser.browser);
+    if (parts.has('first')) await firstFrames(browser);
+    if (parts.has('worker')) {
+      if (record.can.storeOutlivesTabs) await workerCosts(browser);
+      else console.log(`${name}: the worker not measured: ${missing(record, 'storeOutlivesTabs')}`);
+    }
+    if (parts.has('frame')) await frameCosts(browser, page.url, legacy.url);
+    if (parts.has('input')) await inputLatencies(browser);
+    if (parts.has('memory')) await memoryAfterInputs(browser);
   } finally {
     await browser?.close();
     await page.close();
     await legacy.close();
-    for (const copy of Object.values(copies ?? {})) rmSync(copy, { recursive: true, force: true });
   }
 }

@@ -1,19 +1,22 @@
 // The browsers the page is proven in, Debian's chromium and firefox-esr, and
-// WebKit (WebKitGTK's MiniBrowser, through WebKitWebDriver: webkit.mjs), each
-// started here with WebGL on the CPU, and a static server for the page on
-// 127.0.0.1. Everything started here is ended here, by its own handle.
+// WebKit (WebKitGTK's MiniBrowser, through WebKitWebDriver: webkit.mjs): each
+// one's record of what it can do (BROWSERS, where to start reading), the one
+// place that tells them apart; each started here with WebGL on the CPU; and
+// a static server for the page on 127.0.0.1, which puts the tests' scripts
+// first in the page, the one way they run before the page's own. Everything
+// started here is ended here, by its own handle.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { readFile, mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { existsSync, mkdirSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
 import { after, afterEach, before } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
-import { CONSOLE_WATCH, CONSOLE_WATCH_PATH, WEBKIT_DRIVER, WEBKIT_SCREEN, startWebKit, withConsoleWatch } from './webkit.mjs';
-import { DESKTOP, closeSession, grab, openPage, pictureProblems, save } from './session.mjs';
+import { WEBKIT_DRIVER, WEBKIT_SCREEN, startWebKit } from './webkit.mjs';
+import { DESKTOP_VIEWPORT, closeTab, grab, openPage, pictureProblems, save } from './tab.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 // The page's files: GLSKETCH_WEB_PAGE, or build-web/page, where
@@ -22,11 +25,104 @@ export const PAGE_FOLDER = path.resolve(process.env.GLSKETCH_WEB_PAGE ?? path.jo
 // Where the tests leave pictures.
 export const OUTPUT_FOLDER = path.join(root, 'build-web/test-output');
 
-export const BROWSERS = {
-  chromium: { executable: '/usr/bin/chromium', debianPackage: 'chromium' },
-  firefox: { executable: '/usr/bin/firefox-esr', debianPackage: 'firefox-esr' },
-  webkit: { executable: WEBKIT_DRIVER, debianPackage: 'webkit2gtk-driver' },
+// What each browser, as driven here, can do that a test or benchmark tells
+// apart. A test asks for the ability (record.can.touch), never for a name,
+// and a test skipped for want of one says why in the record's own words
+// (missing(record, 'touch')). An ability a record does not list as lacking
+// it has; one line in a record's lacks is all that tells one browser from
+// another.
+export const ABILITIES = {
+  touch: 'sends a finger\'s touch as touch',
+  cancelTouch: 'cancels a touch, as the system does when it takes a finger over',
+  pen: 'sends a pen that lands, moves and lifts as a pen',
+  penLanding: 'sends a pen\'s landing as a pen\'s',
+  emulatesPhone: 'shows the page as a phone would: touch, a coarse pointer, dense pixels, touch scrolling',
+  menuKey: 'has the ContextMenu key',
+  capitalWithoutShift: 'types "I" without Shift, as Caps Lock does',
+  blurWithoutHiding: 'takes the focus from the page with a second window, leaving it shown',
+  freeze: 'freezes a hidden page, its timers stopped until the thaw',
+  backForwardCache: 'tells why a page was not restored from the back/forward cache',
+  accessibilityTree: 'reads the page\'s accessibility tree',
+  installability: 'tells whether the page is installable, and what it found of its manifest',
+  scriptsBesidePolicy: 'runs the tests\' scripts in the page beside the page\'s own policy',
+  navigationStatus: 'tells a navigation\'s HTTP status, and fails a navigation that fails',
+  storeOutlivesTabs: 'keeps a page\'s worker and caches once its last tab has closed',
+  heap: 'tells how much of the JavaScript heap is used, collected first',
 };
+
+// Each browser: where it is and which Debian package brings it; its driver
+// (tab.mjs has each driver's ways); how a page is hidden ('tab': another tab
+// brought to the front; 'minimising': its window minimised, under a window
+// manager); where its console is read ('driver', or 'page': through
+// console-watch.js put first in the page); the narrowest viewport it shows;
+// whether it looks for a new version of a page's worker by itself a moment
+// after each start the worker served; and the abilities it lacks, with why.
+export const BROWSERS = {
+  chromium: {
+    name: 'chromium', title: 'Chromium', executable: '/usr/bin/chromium', debianPackage: 'chromium',
+    driver: 'cdp', hides: 'tab', console: 'driver', checksWorkerAfterStart: false, narrowest: 0,
+    lacks: {
+      blurWithoutHiding: 'headless Chromium was not seen to blur a page without hiding it',
+    },
+  },
+  firefox: {
+    name: 'firefox', title: 'Firefox', executable: '/usr/bin/firefox-esr', debianPackage: 'firefox-esr',
+    driver: 'bidi', hides: 'tab', console: 'driver', checksWorkerAfterStart: false, narrowest: 0,
+    lacks: {
+      cancelTouch: 'WebDriver BiDi cannot cancel a touch',
+      pen: 'Firefox\'s driver does not implement WebDriver BiDi\'s pen ("Unimplemented pointerMove for pointerType pen")',
+      penLanding: 'Firefox\'s driver does not implement WebDriver BiDi\'s pen ("Unimplemented pointerMove for pointerType pen")',
+      emulatesPhone: 'puppeteer emulates a phone in Firefox by the viewport\'s size alone: no coarse pointer, no dense pixels',
+      menuKey: 'puppeteer\'s keyboard in Firefox has no ContextMenu key',
+      freeze: 'WebDriver BiDi cannot freeze a page',
+      backForwardCache: 'WebDriver BiDi tells nothing of the back/forward cache',
+      accessibilityTree: 'puppeteer reads the accessibility tree through CDP alone',
+      installability: 'WebDriver BiDi tells nothing of a page\'s manifest',
+      scriptsBesidePolicy: 'Firefox\'s driver runs the tests\' scripts under the page\'s policy, which refuses them',
+      heap: 'WebDriver BiDi tells nothing of the JavaScript heap',
+    },
+  },
+  webkit: {
+    name: 'webkit', title: 'WebKit', executable: WEBKIT_DRIVER, debianPackage: 'webkit2gtk-driver',
+    driver: 'webdriver', hides: 'minimising', console: 'page', checksWorkerAfterStart: true,
+    narrowest: 480,  // MiniBrowser's window is no narrower than its toolbar
+    lacks: {
+      touch: 'WebKit\'s driver sends no touch: its touch pointer arrives as a mouse',
+      cancelTouch: 'WebKit\'s driver sends no touch, nor cancels one',
+      // Seen with WebKitGTK 2.50: a pen's actions give a pointerdown and, on
+      // the lift, a click, but no pointermove while down and no pointerup, so
+      // no gesture of the page's ever ends. That is so once the pen's
+      // pointerdown is cancelled, as the page cancels it to keep the mouse
+      // events that would follow from the program; on a small page that
+      // cancels nothing, and for a mouse either way, they all come. Its
+      // landing is a pen's (penLanding).
+      pen: 'WebKit\'s driver lifts a pen with no pointerup, only a click',
+      emulatesPhone: 'WebKit\'s driver sets a window\'s size alone: no touch, no device scale factor',
+      menuKey: 'WebKit\'s driver has no ContextMenu key',
+      capitalWithoutShift: 'WebKit\'s driver types the key "I" as "i": only with Shift is it "I"',
+      blurWithoutHiding: 'WebKit\'s second window was not seen to blur the page without hiding it',
+      freeze: 'WebDriver cannot freeze a page',
+      backForwardCache: 'WebDriver tells nothing of the back/forward cache',
+      accessibilityTree: 'WebDriver gives no accessibility tree',
+      installability: 'WebDriver tells nothing of a page\'s manifest',
+      navigationStatus: 'WebKit\'s driver tells no status, and shows its error page for a failed navigation with no word of it',
+      storeOutlivesTabs: 'each WebKit tab is a WebDriver session in a MiniBrowser of its own, whose store ends with it',
+      heap: 'WebDriver tells nothing of the JavaScript heap',
+    },
+  },
+};
+for (const record of Object.values(BROWSERS)) {
+  const unknown = Object.keys(record.lacks).filter((ability) => !(ability in ABILITIES));
+  if (unknown.length > 0) throw new Error(`${record.name} lacks abilities that no one has: ${unknown.join(', ')}`);
+  record.can = Object.fromEntries(Object.keys(ABILITIES).map((ability) => [ability, !(ability in record.lacks)]));
+}
+
+// Why the record's browser lacks the ability, or false when it has it: a
+// test's skip ({ skip: missing(record, 'touch') }), or an error's message.
+export function missing(record, ability) {
+  if (!(ability in ABILITIES)) throw new Error(`no such ability: ${ability}`);
+  return record.lacks[ability] ?? false;
+}
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -37,33 +133,62 @@ const TYPES = {
   '.webmanifest': 'application/manifest+json',
 };
 
+// Scripts run before the page's own, in every browser alike (WebKit's driver
+// has no other way): each is a file at the page's own address, since the
+// page's policy runs only its own files, put first in the <head> of every
+// HTML page, before the page's scripts, styles and policy. The first of them
+// is console-watch.js, for a browser whose console is read from the page.
+// A script is a function, called with no arguments, or a script's text.
+const CONSOLE_WATCH = path.join(path.dirname(fileURLToPath(import.meta.url)), 'console-watch.js');
+const FIRST_PREFIX = 'glsketch-first-';
+
+// The scripts' files, { name, text }, in order.
+function firstFiles(watchConsole, first) {
+  const texts = [...(watchConsole ? [readFileSync(CONSOLE_WATCH, 'utf8')] : []),
+    ...first.map((script) => (typeof script === 'function' ? `(${script})();\n` : script))];
+  return texts.map((text, i) => ({ name: `${FIRST_PREFIX}${i}.js`, text }));
+}
+
+// The page with the files first in its <head>.
+function withFirst(html, files) {
+  const head = html.indexOf('<head>');
+  if (head < 0) throw new Error('the page has no <head> to put scripts first in');
+  const at = head + '<head>'.length;
+  const tags = files.map(({ name }) => `\n<script src="${name}"></script>`).join('');
+  return `${html.slice(0, at)}${tags}${html.slice(at)}`;
+}
+
+// Whether a path is one of the scripts put first, not the page's own.
+export const isFirstScript = (name) => path.basename(name).startsWith(FIRST_PREFIX);
+
 // Serves the files of folder on 127.0.0.1, on a port the system picks,
 // each load a first visit; with stored, the browser may keep the pages (its
-// back/forward cache keeps no page it may not store). With watchConsole,
-// every HTML page gets console-watch.js first in its <head>, for WebKit,
-// whose driver gives no console log (webkit.mjs), and page.js too. Resolves to
+// back/forward cache keeps no page it may not store). first: scripts put
+// first in every HTML page; with watchConsole, console-watch.js before
+// them, and at the head of page.js too. Resolves to
 // { url, close(), serve(folder), asked }: serve switches to another folder at the
 // same address; close ends every connection too, as a server that goes away
 // does; asked lists the paths asked for so far, in order.
-export async function serveFolder(folder, { stored = false, watchConsole = false } = {}) {
+export async function serveFolder(folder, { stored = false, watchConsole = false, first = [] } = {}) {
   const asked = [];
+  const files = firstFiles(watchConsole, first);
   const server = createServer(async (request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     asked.push(name);
-    let file = path.join(folder, name === '/' ? 'index.html' : path.normalize(name));
-    if (watchConsole && name === CONSOLE_WATCH_PATH) file = CONSOLE_WATCH;
-    else if (!file.startsWith(folder + path.sep)) {
+    const file = path.join(folder, name === '/' ? 'index.html' : path.normalize(name));
+    const script = files.find((added) => `/${added.name}` === name);
+    if (!script && !file.startsWith(folder + path.sep)) {
       response.writeHead(404).end();
       return;
     }
     try {
-      let body = await readFile(file);
-      if (watchConsole && file.endsWith('.html')) body = withConsoleWatch(body.toString(), CONSOLE_WATCH_PATH);
+      let body = script ? Buffer.from(script.text) : await readFile(file);
+      if (files.length > 0 && file.endsWith('.html')) body = withFirst(body.toString(), files);
       // Again at the head of the page's first script, for a page that its
       // worker starts offline: the worker keeps the page's files only.
       if (watchConsole && name === '/page.js') body = Buffer.concat([await readFile(CONSOLE_WATCH), body]);
       response.writeHead(200, {
-        'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream',
+        'Content-Type': TYPES[path.extname(script ? script.name : file)] ?? 'application/octet-stream',
         'Cache-Control': stored ? 'no-cache' : 'no-store',
       });
       response.end(body);
@@ -83,6 +208,29 @@ export async function serveFolder(folder, { stored = false, watchConsole = false
     }),
     serve: (other) => { folder = other; },
     asked,
+  };
+}
+
+// serveFolder for the record's browser: its console watched where it is
+// read from the page.
+export function serveFor(record, folder, options = {}) {
+  return serveFolder(folder, { ...options, watchConsole: record.console === 'page' });
+}
+
+// The same for a page opened from the disk: a copy of folder whose HTML
+// pages have the scripts first. Resolves to { url(file), remove() }: url
+// gives the file URL of a file of the copy.
+export async function diskCopyFor(record, folder, { first = [] } = {}) {
+  const files = firstFiles(record.console === 'page', first);
+  const copy = mkdtempSync(path.join(tmpdir(), 'glsketch-page-'));
+  cpSync(folder, copy, { recursive: true });
+  for (const { name, text } of files) writeFileSync(path.join(copy, name), text);
+  for (const name of readdirSync(copy).filter((n) => n.endsWith('.html'))) {
+    writeFileSync(path.join(copy, name), withFirst(readFileSync(path.join(copy, name), 'utf8'), files));
+  }
+  return {
+    url: (file) => pathToFileURL(path.join(copy, file)).href,
+    remove: () => rmSync(copy, { recursive: true, force: true }),
   };
 }
 
@@ -208,11 +356,12 @@ async function pinnedFonts(profile) {
 }
 
 // Starts the browser, headless, with a profile of its own. Resolves to
-// { browser, close() }. Fails saying why when the browser cannot start.
-// With windowManager, WebKit's windows are under openbox, so that they can
-// be minimised (the others hide a page behind another tab).
-export async function startBrowser(name, { windowManager = false } = {}) {
-  const { executable, debianPackage } = BROWSERS[name];
+// { browser, record, close() }. Fails saying why when the browser cannot
+// start. With hidesPage, it starts what its way of hiding a page needs: for
+// one hidden by minimising, a window manager.
+export async function startBrowser(name, { hidesPage = false } = {}) {
+  const record = BROWSERS[name];
+  const { executable, debianPackage } = record;
   if (!existsSync(executable)) {
     throw new Error(`${executable} is missing: install the Debian package ${debianPackage}`);
   }
@@ -222,7 +371,7 @@ export async function startBrowser(name, { windowManager = false } = {}) {
   try {
     const env = { ...process.env, ...await pinnedFonts(profile) };
     let browser;
-    if (name === 'chromium') {
+    if (record.driver === 'cdp') {
       browser = await puppeteer.launch({
         executablePath: executable,
         browser: 'chrome',
@@ -234,12 +383,12 @@ export async function startBrowser(name, { windowManager = false } = {}) {
         args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
           '--window-size=1024,768', '--force-device-scale-factor=1', '--hide-scrollbars'],
       });
-    } else if (name === 'webkit') {
+    } else if (record.driver === 'webdriver') {
       // X's own pointer rests in the screen's middle (webkit.mjs keeps it
       // on MiniBrowser's toolbar), on a screen larger than any window here.
       xvfb = await startXvfb(`${WEBKIT_SCREEN.width}x${WEBKIT_SCREEN.height}x24`);
-      if (windowManager) manager = await startWindowManager(xvfb.display, profile);
-      browser = await startWebKit(env, xvfb.display);
+      if (hidesPage && record.hides === 'minimising') manager = await startWindowManager(xvfb.display, profile);
+      browser = await startWebKit(env, xvfb.display, { windowManager: manager !== null });
     } else {
       xvfb = await startXvfb();
       browser = await puppeteer.launch({
@@ -254,6 +403,7 @@ export async function startBrowser(name, { windowManager = false } = {}) {
     }
     return {
       browser,
+      record,
       close: async () => {
         await browser.close().catch(() => {});
         if (manager) await manager.stop();
@@ -271,14 +421,18 @@ export async function startBrowser(name, { windowManager = false } = {}) {
 
 // For the tests of a describe(): before them, serves the page's folder and
 // starts the browser (with options, as startBrowser); after them, ends both.
-// The result's browser and url are there once the tests run.
+// The result's record and can (its abilities) are there at once, for
+// choosing tests; its browser and url once the tests run; serve(folder,
+// options) serves another folder as serveFor does.
 export function browserForTests(name, options = {}) {
-  const started = { browser: null, url: null };
+  const record = BROWSERS[name];
+  const started = { record, can: record.can, browser: null, url: null,
+    serve: (folder, serveOptions) => serveFor(record, folder, serveOptions) };
   let browser = null;
   let server = null;
   before(async () => {
     mkdirSync(OUTPUT_FOLDER, { recursive: true });
-    server = await serveFolder(PAGE_FOLDER, { watchConsole: name === 'webkit' });
+    server = await serveFor(record, PAGE_FOLDER);
     started.url = server.url;
     browser = await startBrowser(name, options);
     started.browser = browser.browser;
@@ -291,34 +445,48 @@ export function browserForTests(name, options = {}) {
 }
 
 // For tests that each open the page in a tab of their own, in the browser of
-// browserForTests: open(viewport, url, options) opens it (openPage) (by default the served page,
-// as a desktop shows it); close(), or the end of the test, closes it and
-// fails the test if glsketch wrote to the console or the page asked for
-// anything beyond its own files.
+// browserForTests: open(viewport, url, { first }) opens it (openPage) (by
+// default the served page, as a desktop shows it); a page from the disk is
+// opened from a copy with first's scripts put first (diskCopyFor). close(),
+// or the end of the test, closes it and fails the test if glsketch wrote to
+// the console or the page asked for anything beyond its own files.
 export function tabPerTest(started) {
-  let session = null;
-  const tab = {
-    open: async (viewport = DESKTOP, url = started.url, options = {}) => {
-      session = await openPage(started.browser, url, viewport, options);
-      return session;
+  let tab = null;
+  let copy = null;
+  const tabs = {
+    open: async (viewport = DESKTOP_VIEWPORT, url = started.url, { first = [] } = {}) => {
+      if (url.startsWith('file:') && (first.length > 0 || started.record.console === 'page')) {
+        const file = fileURLToPath(url);
+        copy = await diskCopyFor(started.record, path.dirname(file), { first });
+        url = copy.url(path.basename(file));
+      } else if (first.length > 0) {
+        throw new Error('a served page has its first scripts from its server: started.serve(folder, { first })');
+      }
+      tab = await openPage(started, url, viewport);
+      return tab;
     },
     close: async () => {
-      if (session === null) return;
-      const { console: messages, foreign } = await closeSession(session);
-      session = null;
-      assert.deepEqual(messages, [], 'glsketch wrote to the console');
-      assert.deepEqual(foreign, [], 'the page asked for something beyond its own files');
+      if (tab === null) return;
+      try {
+        const { console: messages, foreign } = await closeTab(tab);
+        tab = null;
+        assert.deepEqual(messages, [], 'glsketch wrote to the console');
+        assert.deepEqual(foreign, [], 'the page asked for something beyond its own files');
+      } finally {
+        copy?.remove();
+        copy = null;
+      }
     },
   };
-  afterEach(tab.close);
-  return tab;
+  afterEach(tabs.close);
+  return tabs;
 }
 
 // Fails with the problems when the canvas does not show exactly these shapes
 // (pictureProblems), and leaves the picture for a look in OUTPUT_FOLDER, named
 // after prefix and what. Resolves to the picture.
-export async function expectPicture(session, shapes, what, prefix) {
-  const picture = await grab(session);
+export async function expectPicture(tab, shapes, what, prefix) {
+  const picture = await grab(tab);
   const problems = pictureProblems(picture, shapes);
   if (problems.length > 0) {
     const file = await save(picture, path.join(OUTPUT_FOLDER, `${prefix}-${what.replace(/\W+/g, '-')}.png`));

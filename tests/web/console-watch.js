@@ -1,7 +1,8 @@
-// Put first in the page's <head> by the tests' server when the page is shown
-// in WebKit, whose WebDriver has no console log: keeps what the page writes to
-// the console, its uncaught errors, the files it failed to load and what its
-// policy blocked, for the tests to read (webkit.mjs).
+// Put first in the page's <head> by the tests' server (browsers.mjs) for a
+// browser whose console is read from the page, as WebKit's WebDriver has no
+// console log: keeps what the page writes to the console, its uncaught errors,
+// the files it failed to load and what its policy blocked, for the tests to
+// read (readConsole in tab.mjs, webkit.mjs).
 //
 // It cannot see what the browser writes to the console by itself, with no
 // event for the page: WebGL's warnings, for one ("WebGL: INVALID_OPERATION"),

@@ -23,8 +23,8 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { fileURLToPath } from 'node:url';
 import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
-import { desktopPicture, within } from './desktop.mjs';
-import { countLit, grab, playScene, save, shiftedDown } from './session.mjs';
+import { desktopPicture, within } from './desktop_build.mjs';
+import { countLit, grab, playScene, save, shiftedDown } from './tab.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -148,15 +148,15 @@ describe('the desktop build and the page', () => {
 
   for (const browserName of Object.keys(BROWSERS)) {
     describe(browserName, () => {
-      const tab = tabPerTest(browserForTests(browserName));
+      const tabs = tabPerTest(browserForTests(browserName));
 
       // The page takes sine and cosine from the browser's Math. They may differ
       // from the desktop's C library in the last bit of a double; what must not
       // differ is a vertex: the float32 of 50 times the value plus any centre.
       test('the page\'s sine and cosine give the desktop\'s vertices at every angle glsketch draws at', async () => {
-        const session = await tab.open();
-        const pageValues = await session.page.evaluate(ANGLES_JS);
-        await tab.close();
+        const tab = await tabs.open();
+        const pageValues = await tab.page.evaluate(ANGLES_JS);
+        await tabs.close();
         assert.equal(pageValues.length, desktopValues.length);
         const differing = [];
         pageValues.forEach((value, i) => {
@@ -173,10 +173,10 @@ describe('the desktop build and the page', () => {
 
       for (const name of Object.keys(SCENES)) {
         test(`draws the desktop's picture: ${name}`, async (t) => {
-          const session = await tab.open();
-          await playScene(session, SCENES[name]);
-          const page = await grab(session);
-          await tab.close();
+          const tab = await tabs.open();
+          await playScene(tab, SCENES[name]);
+          const page = await grab(tab);
+          await tabs.close();
           const expected = desktop[name];
           const result = within(expected, page);
           const file = await save(page, path.join(OUTPUT_FOLDER, `${browserName}-${fileName(name)}.png`));

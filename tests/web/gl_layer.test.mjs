@@ -16,10 +16,10 @@ import { execFile } from 'node:child_process';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { fileURLToPath } from 'node:url';
-import { BROWSERS, OUTPUT_FOLDER, browserForTests, serveFolder, tabPerTest } from './browsers.mjs';
+import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
 import {
-  DESKTOP, choose, clickAt, grab, loseContext, nextFrames, restoreContext, samePixels, save, type,
-} from './session.mjs';
+  DESKTOP_VIEWPORT, choose, clickAt, grab, loseContext, nextFrames, restoreContext, samePixels, save, type,
+} from './tab.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const build = path.resolve(process.env.GLSKETCH_WEB_BUILD ?? path.join(root, 'build-web'));
@@ -73,8 +73,8 @@ const CASES = [
 ];
 
 // Makes the calls in the page; resolves to the error recorded, which reading clears.
-async function makeCalls(session, calls) {
-  return session.page.evaluate((list) => {
+async function makeCalls(tab, calls) {
+  return tab.page.evaluate((list) => {
     for (const [name, ...args] of list) window[`_${name}`](...args);
     const error = GL11.error;
     GL11.error = 0;
@@ -86,62 +86,63 @@ async function buildTarget(target) {
   await promisify(execFile)('cmake', ['--build', build, '--target', target], { maxBuffer: 1 << 24 });
 }
 
-async function redisplay(session) {
-  await session.page.evaluate(() => _glutPostRedisplay());
-  await nextFrames(session);
+async function redisplay(tab) {
+  await tab.page.evaluate(() => _glutPostRedisplay());
+  await nextFrames(tab);
 }
 
 for (const name of Object.keys(BROWSERS)) {
   describe(name, () => {
-    const tab = tabPerTest(browserForTests(name));
+    const browser = browserForTests(name);
+    const tabs = tabPerTest(browser);
 
     test('a lost context comes back with the state the program set: clear colour, viewport, line width', async () => {
       await buildTarget('glsketch_web_gl_state_fixture');
-      const server = await serveFolder(path.join(build, 'gl_state_fixture'), { watchConsole: name === 'webkit' });
+      const server = await browser.serve(path.join(build, 'gl_state_fixture'));
       try {
-        const session = await tab.open(DESKTOP, server.url);
+        const tab = await tabs.open(DESKTOP_VIEWPORT, server.url);
         // What WebGL holds of the state; the picture shows the rest (the matrices).
-        const state = () => session.page.evaluate(() => {
+        const state = () => tab.page.evaluate(() => {
           const gl = document.getElementById('canvas').getContext('webgl');
           return { clearColour: [...gl.getParameter(gl.COLOR_CLEAR_VALUE)],
             viewport: [...gl.getParameter(gl.VIEWPORT)], lineWidth: gl.getParameter(gl.LINE_WIDTH) };
         });
-        const before = { picture: await grab(session), state: await state() };
+        const before = { picture: await grab(tab), state: await state() };
         assert.deepEqual(before.state, { clearColour: [0.25, 0.5, 0.75, 1], viewport: [40, 30, 400, 300], lineWidth: 3 },
           'the fixture did not set its state: the test would prove nothing');
         for (let round = 1; round <= 2; round++) {
-          await loseContext(session);
-          await restoreContext(session);
+          await loseContext(tab);
+          await restoreContext(tab);
           assert.deepEqual(await state(), before.state, `after loss ${round}: the state`);
-          const after = await grab(session);
+          const after = await grab(tab);
           assert.ok(samePixels(after, before.picture), `after loss ${round}: the picture differs ` +
             `(${await save(after, path.join(OUTPUT_FOLDER, `${name}-gl-state-after-loss.png`))})`);
         }
-        await tab.close();
+        await tabs.close();
       } finally {
         await server.close();
       }
     });
 
     test('bad input is ignored and recorded as GL does, and draws nothing', async () => {
-      const session = await tab.open();
-      await clickAt(session, 120, 120);
-      await choose(session, 'Circle');
-      await clickAt(session, 400, 300);
-      await type(session, 'IIII');  // 60 sides
-      const before = await grab(session);
+      const tab = await tabs.open();
+      await clickAt(tab, 120, 120);
+      await choose(tab, 'Circle');
+      await clickAt(tab, 400, 300);
+      await type(tab, 'IIII');  // 60 sides
+      const before = await grab(tab);
       for (const { what, calls, error, end = [] } of CASES) {
-        assert.equal(await makeCalls(session, calls), error, `${what}: the error recorded`);
-        await nextFrames(session);
-        const after = await grab(session);
+        assert.equal(await makeCalls(tab, calls), error, `${what}: the error recorded`);
+        await nextFrames(tab);
+        const after = await grab(tab);
         assert.ok(samePixels(after, before), `${what}: the picture changed ` +
           `(${await save(after, path.join(OUTPUT_FOLDER, `${name}-gl-${what.replace(/\W+/g, '-')}.png`))})`);
-        assert.equal(await makeCalls(session, end), GL.NO_ERROR, `${what}: ending the case recorded an error`);
-        await redisplay(session);
-        const next = await grab(session);
+        assert.equal(await makeCalls(tab, end), GL.NO_ERROR, `${what}: ending the case recorded an error`);
+        await redisplay(tab);
+        const next = await grab(tab);
         assert.ok(samePixels(next, before), `${what}: the program's next frame differs ` +
           `(${await save(next, path.join(OUTPUT_FOLDER, `${name}-gl-next-${what.replace(/\W+/g, '-')}.png`))})`);
-        assert.deepEqual(session.console, [], `${what}: the console`);
+        assert.deepEqual(tab.console, [], `${what}: the console`);
       }
     });
   });

@@ -1,6 +1,6 @@
-// glsketch's page kept as an app. Served, Chromium finds its manifest sound
-// and the page installable, with icons of the sizes the manifest claims; in
-// both browsers, once opened, it starts again and draws with its server gone;
+// glsketch's page kept as an app. Served, its manifest is sound and the page
+// installable, where the browser tells so, with icons of the sizes the
+// manifest claims; once opened, it starts again and draws with its server gone;
 // a new version waits for the page's next start; the worker answers for the
 // page's own files only. Opened from the disk, the page registers nothing and
 // asks for no manifest.
@@ -15,11 +15,11 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { PNG } from 'pngjs';
-import { BROWSERS, PAGE_FOLDER, browserForTests, expectPicture as expectShown, serveFolder, tabPerTest } from './browsers.mjs';
+import { BROWSERS, PAGE_FOLDER, browserForTests, expectPicture as expectShown, tabPerTest } from './browsers.mjs';
 import {
-  COLOURS, DESKTOP, TITLE, canvasBox, choose, chooseByTouch, clickAt, hidePage, lineAngle, nextFrames, phone, tap, type,
-  waitForStart,
-} from './session.mjs';
+  COLOURS, DESKTOP_VIEWPORT, TITLE, canvasBox, choose, chooseByTouch, clickAt, hidePage, installability, lineAngle,
+  nextFrames, phone, tap, type, waitForStart,
+} from './tab.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const BOUND = 20000;
@@ -48,8 +48,8 @@ function writeWorker(folder, files, output) {
 
 // Waits until the tab's page has a worker that is active, its files kept.
 // Resolves to the worker's scope.
-async function workerActive(session) {
-  return session.page.evaluate(async (bound) => {
+async function workerActive(tab) {
+  return tab.page.evaluate(async (bound) => {
     const ready = navigator.serviceWorker.ready.then((registration) => registration.scope);
     const late = new Promise((resolve, reject) => setTimeout(() => reject(new Error('no worker became active')), bound));
     return Promise.race([ready, late]);
@@ -57,26 +57,23 @@ async function workerActive(session) {
 }
 
 // The names of the caches of the tab's origin.
-const cacheNames = (session) => session.page.evaluate(() => caches.keys());
+const cacheNames = (tab) => tab.page.evaluate(() => caches.keys());
 
-describe('the page installs (Chromium)', () => {
-  const browser = browserForTests('chromium');
-  const tab = tabPerTest(browser);
+for (const record of Object.values(BROWSERS).filter((each) => each.can.installability)) describe(`the page installs (${record.title})`, () => {
+  const browser = browserForTests(record.name);
+  const tabs = tabPerTest(browser);
 
   test('its manifest parses without a word, and Chromium finds nothing in the way of installing it', async () => {
-    const session = await tab.open(DESKTOP);
-    await workerActive(session);
-    const cdp = await session.page.createCDPSession();
-    const { url, errors, data } = await cdp.send('Page.getAppManifest');
+    const tab = await tabs.open(DESKTOP_VIEWPORT);
+    await workerActive(tab);
+    const { url, errors, data, installabilityErrors } = await installability(tab);
     assert.equal(url, new URL('manifest.webmanifest', browser.url).href);
-    assert.deepEqual(errors, [], 'Chromium found fault with the manifest');
+    assert.deepEqual(errors, [], `${record.title} found fault with the manifest`);
     assert.deepEqual(JSON.parse(data), manifest());
-    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
     assert.deepEqual(installabilityErrors, [], 'the page is not installable');
-    await cdp.detach();
 
     // The colours the browser shows around the app are the page's.
-    const page = await session.page.evaluate(() => ({
+    const page = await tab.page.evaluate(() => ({
       theme: document.querySelector('meta[name=theme-color]').content,
       background: getComputedStyle(document.body).backgroundColor,
     }));
@@ -160,14 +157,13 @@ describe('the worker', () => {
 
 for (const name of Object.keys(BROWSERS)) {
   describe(`${name}: the page kept`, () => {
-    // WebKit's page is hidden by minimising its window, under a window manager.
-    const browser = browserForTests(name, { windowManager: name === 'webkit' });
-    const tab = tabPerTest(browser);
+    const browser = browserForTests(name, { hidesPage: true });
+    const tabs = tabPerTest(browser);
 
     // Serves the page's folder (or another) at an address of its own for the
     // test's body, and ends the server after it.
     async function withServer(body, folder = PAGE_FOLDER) {
-      const server = await serveFolder(folder, { watchConsole: name === 'webkit' });
+      const server = await browser.serve(folder);
       try {
         return await body(server);
       } finally {
@@ -175,44 +171,42 @@ for (const name of Object.keys(BROWSERS)) {
       }
     }
 
-    // WebKit's driver sends no touch: there, clicks, the menu by mouse, and keys.
-    const touch = name !== 'webkit';
+    // Where the browser sends no touch: clicks, the menu by mouse, and keys.
+    const touch = browser.can.touch;
 
     test('opened once, it starts again with its server gone: the title, clicks, touch and keys', () => withServer(async (server) => {
-      const session = await tab.open(touch ? PHONE : DESKTOP, server.url);
-      await workerActive(session);
+      const tab = await tabs.open(touch ? PHONE : DESKTOP_VIEWPORT, server.url);
+      await workerActive(tab);
       await server.close();
-      await session.page.reload();
-      await waitForStart(session);
-      assert.equal(await session.page.evaluate(() => document.querySelector('title').textContent), TITLE);
+      await tab.page.reload();
+      await waitForStart(tab);
+      assert.equal(await tab.page.evaluate(() => document.querySelector('title').textContent), TITLE);
 
-      const { height } = await canvasBox(session);
+      const { height } = await canvasBox(tab);
       const shapes = [];
-      await (touch ? tap : clickAt)(session, 60, 60);
+      await (touch ? tap : clickAt)(tab, 60, 60);
       shapes.push({ kind: 'Line', colour: COLOURS.Red, angle: lineAngle(0), x: 60, y: height - 60 });
-      await clickAt(session, 200, 80);
+      await clickAt(tab, 200, 80);
       shapes.push({ kind: 'Line', colour: COLOURS.Red, angle: lineAngle(1), x: 200, y: height - 80 });
-      if (touch) await chooseByTouch(session, 'Circle', { at: [300, 20] });
-      else await choose(session, 'Circle');
-      await (touch ? tap : clickAt)(session, 120, 220);
-      await type(session, 'iiiiiii');  // 40 sides to 5
+      if (touch) await chooseByTouch(tab, 'Circle', { at: [300, 20] });
+      else await choose(tab, 'Circle');
+      await (touch ? tap : clickAt)(tab, 120, 220);
+      await type(tab, 'iiiiiii');  // 40 sides to 5
       shapes.push({ kind: 'Circle', colour: COLOURS.Red, sides: 5, x: 120, y: height - 220 });
-      await expectShown(session, shapes, 'taps, a click and keys without the server', `${name}-offline`);
+      await expectShown(tab, shapes, 'taps, a click and keys without the server', `${name}-offline`);
     }));
 
     // What a visit to the address gives: the response's status, or
-    // { failed: true } for a network error. In Chromium and Firefox, a
-    // second tab goes there.
-    // WebKit's driver tells no status, and shows its error page for a failed
-    // navigation with no word of it. There a second window of the same
-    // session (so of the same store and worker) shows the page's icon, whose
-    // document the worker serves and controls, and fetch()es each address
-    // from it: the worker's fetch handler looks only at the method and the
-    // URL, so it answers a fetch as it would a navigation, and fetch() rejects
-    // with a TypeError on a network error. (The page itself cannot: its policy
-    // allows it no fetch().)
+    // { failed: true } for a network error. A second tab goes there, where
+    // the browser tells a navigation's status. Elsewhere a second window of
+    // the same browser (so of the same store and worker) shows the page's
+    // icon, whose document the worker serves and controls, and fetch()es each
+    // address from it: the worker's fetch handler looks only at the method
+    // and the URL, so it answers a fetch as it would a navigation, and
+    // fetch() rejects with a TypeError on a network error. (The page itself
+    // cannot: its policy allows it no fetch().)
     async function visitor(server) {
-      if (name !== 'webkit') {
+      if (browser.can.navigationStatus) {
         return async (address) => {
           const other = await browser.browser.newPage();
           try {
@@ -237,8 +231,8 @@ for (const name of Object.keys(BROWSERS)) {
     }
 
     test('answers only for the page\'s own files: a missing one is no page, other addresses go to the network', () => withServer(async (server) => {
-      const session = await tab.open(DESKTOP, server.url);
-      await workerActive(session);
+      const tab = await tabs.open(DESKTOP_VIEWPORT, server.url);
+      await workerActive(tab);
       const visit = await visitor(server);
       try {
         // Online, a missing file is the server's 404, not the page.
@@ -267,9 +261,9 @@ for (const name of Object.keys(BROWSERS)) {
       }
     }));
 
-    // The page started anew, its last tab closed: in WebKit, whose store lasts
-    // only as long as the driver's session, a window of the same session stays
-    // open in between (webkit.mjs), as the other browsers stay open.
+    // The page started anew, its last tab closed: where the browser's store
+    // does not outlive its tabs, a window of the same browser stays open in
+    // between (webkit.mjs), as a browser stays open.
     test('a new version is fetched in the background and used from the next start, its old cache gone', async () => {
       const folder = mkdtempSync(path.join(tmpdir(), 'glsketch-new-version-'));
       try {
@@ -280,67 +274,67 @@ for (const name of Object.keys(BROWSERS)) {
         writeWorker(folder, old.files, path.join(folder, 'service-worker.js'));
         const next = workerOf(folder);
         assert.notEqual(next.version, old.version, 'a changed file left the version as it was');
-        const headingColour = (session) => session.page.$eval('h1', (h1) => getComputedStyle(h1).color);
+        const headingColour = (tab) => tab.page.$eval('h1', (h1) => getComputedStyle(h1).color);
 
         await withServer(async (server) => {
           // The first visit keeps the files; the next start runs on them.
-          let session = await tab.open(DESKTOP, server.url);
-          await workerActive(session);
-          const kept = name === 'webkit' ? await browser.browser.newPage({ type: 'window' }) : null;
+          let tab = await tabs.open(DESKTOP_VIEWPORT, server.url);
+          await workerActive(tab);
+          const kept = browser.can.storeOutlivesTabs ? null : await browser.browser.newPage({ type: 'window' });
           try {
-            await tab.close();
+            await tabs.close();
             const workerAsked = () => server.asked.filter((file) => file === '/service-worker.js').length;
             const askedBefore = workerAsked();
-            session = await tab.open(DESKTOP, server.url);
+            tab = await tabs.open(DESKTOP_VIEWPORT, server.url);
             const shapes = [];
-            await clickAt(session, 100, 100);
+            await clickAt(tab, 100, 100);
             shapes.push({ kind: 'Line', colour: COLOURS.Red, angle: lineAngle(0), x: 100, y: 380 });
-            await session.page.evaluate(() => { window.drawingSince = 'start'; });
-            const oldColour = await headingColour(session);
-            const [oldCache] = await cacheNames(session);
+            await tab.page.evaluate(() => { window.drawingSince = 'start'; });
+            const oldColour = await headingColour(tab);
+            const [oldCache] = await cacheNames(tab);
             assert.ok(oldCache.endsWith(old.version), `the cache ${oldCache} is not named for the version ${old.version}`);
 
             // The new version appears on the server while the page is open. The
             // page, hidden and shown again (a phone's other app in between),
             // asks for it; it is fetched and waits.
-            // WebKit looks for a new version by itself, a second after each
-            // start that its worker served: that look is over first, so that
-            // only the page's being shown again can find the new version.
-            if (name === 'webkit') {
+            // A browser that looks for a new version by itself, a second after
+            // each start that its worker served: that look is over first, so
+            // that only the page's being shown again can find the new version.
+            if (browser.record.checksWorkerAfterStart) {
               const started = Date.now();
               while (workerAsked() === askedBefore) {
-                assert.ok(Date.now() - started < BOUND, 'WebKit did not look for a new version after the start');
+                assert.ok(Date.now() - started < BOUND, `${browser.record.title} did not look for a new version after the start`);
                 await new Promise((resolve) => setTimeout(resolve, 100));
               }
             }
             server.serve(folder);
-            await (await hidePage(session))();
-            await session.page.waitForFunction(async () => {
+            await (await hidePage(tab))();
+            await tab.page.waitForFunction(async () => {
               const registration = await navigator.serviceWorker.getRegistration();
               return registration.waiting !== null;
             }, { timeout: BOUND, polling: 100 });
 
             // The open page goes on as it was: the same document, the old files,
             // its worker, and it draws.
-            const now = await session.page.evaluate(() => ({
+            const now = await tab.page.evaluate(() => ({
               drawingSince: window.drawingSince,
               controlled: navigator.serviceWorker.controller?.state,
             }));
             assert.deepEqual(now, { drawingSince: 'start', controlled: 'activated' });
-            assert.equal(await headingColour(session), oldColour, 'the new style reached the open page');
-            await clickAt(session, 300, 200);
+            assert.equal(await headingColour(tab), oldColour, 'the new style reached the open page');
+            await clickAt(tab, 300, 200);
             shapes.push({ kind: 'Line', colour: COLOURS.Red, angle: lineAngle(1), x: 300, y: 280 });
-            await expectShown(session, shapes, 'the open page while a new version waits', `${name}-update`);
-            await tab.close();
+            await expectShown(tab, shapes, 'the open page while a new version waits', `${name}-update`);
+            await tabs.close();
 
             // The next start is the new version's, and the old cache is gone.
-            session = await tab.open(DESKTOP, server.url);
-            assert.equal(await headingColour(session), 'rgb(0, 102, 0)', 'the next start does not use the new file');
-            const caches = await cacheNames(session);
+            tab = await tabs.open(DESKTOP_VIEWPORT, server.url);
+            assert.equal(await headingColour(tab), 'rgb(0, 102, 0)', 'the next start does not use the new file');
+            const caches = await cacheNames(tab);
             assert.deepEqual(caches.map((cache) => cache.slice(-next.version.length)), [next.version],
               `the caches after the update: ${caches.join(', ')}`);
-            await clickAt(session, 100, 100);
-            await expectShown(session, [shapes[0]], 'the new version', `${name}-update`);
+            await clickAt(tab, 100, 100);
+            await expectShown(tab, [shapes[0]], 'the new version', `${name}-update`);
           } finally {
             await kept?.close();
           }
@@ -350,11 +344,9 @@ for (const name of Object.keys(BROWSERS)) {
       }
     });
 
-    // WebKit's driver runs no script before the page's own: there, the
-    // registrations are asked for once the page has loaded.
     test('opened from the disk, it works as ever and registers nothing', async () => {
-      const session = await tab.open(DESKTOP, pathToFileURL(path.join(PAGE_FOLDER, 'index.html')).href, name === 'webkit' ? {} : {
-        beforeLoad: () => {
+      const tab = await tabs.open(DESKTOP_VIEWPORT, pathToFileURL(path.join(PAGE_FOLDER, 'index.html')).href, {
+        first: [() => {
           window.registered = [];
           const container = window.ServiceWorkerContainer?.prototype;
           if (container) {
@@ -364,18 +356,17 @@ for (const name of Object.keys(BROWSERS)) {
               return register.apply(this, args);
             };
           }
-        },
+        }],
       });
       // The page registers its worker, served, once it has loaded.
-      await session.page.waitForFunction(() => document.readyState === 'complete', { timeout: BOUND });
-      await nextFrames(session);
-      assert.deepEqual(await session.page.evaluate(async () => ({
-        registered: window.registered ??
-          (navigator.serviceWorker ? (await navigator.serviceWorker.getRegistrations()).map((r) => r.scope) : []),
+      await tab.page.waitForFunction(() => document.readyState === 'complete', { timeout: BOUND });
+      await nextFrames(tab);
+      assert.deepEqual(await tab.page.evaluate(async () => ({
+        registered: window.registered,
         manifest: document.querySelectorAll('link[rel=manifest]').length,
       })), { registered: [], manifest: 0 });
-      await clickAt(session, 320, 240);
-      await expectShown(session, [{ kind: 'Line', colour: COLOURS.Red, angle: lineAngle(0), x: 320, y: 240 }],
+      await clickAt(tab, 320, 240);
+      await expectShown(tab, [{ kind: 'Line', colour: COLOURS.Red, angle: lineAngle(0), x: 320, y: 240 }],
         'a click from file://', `${name}-file`);
     });
   });

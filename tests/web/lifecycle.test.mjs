@@ -1,33 +1,32 @@
-// glsketch's page through a phone's day, in both browsers: the WebGL context
-// taken away and given back (WEBGL_lose_context), and the page hidden (a
-// second tab brought to the front), blurred or frozen in the middle of what a
-// person was doing. Each test checks what reached the program's mouse
+// glsketch's page through a phone's day: the WebGL context taken away and
+// given back (WEBGL_lose_context), and the page hidden (as another app or tab
+// comes to the front), blurred or frozen in the middle of what a person was
+// doing. Each test checks what reached the program's mouse
 // callback, the menu, and the picture against the same input without the
 // interruption.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { BROWSERS, OUTPUT_FOLDER, PAGE_FOLDER, browserForTests, serveFolder, tabPerTest } from './browsers.mjs';
+import { BROWSERS, OUTPUT_FOLDER, PAGE_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
 import {
-  DESKTOP, MAIN_ENTRIES, callRows as calls, canvasBox, choose, clickAt, clickCalls, grab, hidePage, longPress,
+  DESKTOP_VIEWPORT, MAIN_ENTRIES, callRows as calls, canvasBox, choose, clickAt, clickCalls, freeze, grab, hidePage, longPress,
   loseContext, lostText, nextFrames, openMenu, openMenus, pastALongPress, phone, resize, restoreContext, samePixels,
-  save, tap, touchDown, type,
-} from './session.mjs';
+  save, tap, touchDown, type, watchBackForwardCache,
+} from './tab.mjs';
 
 for (const name of Object.keys(BROWSERS)) {
   describe(`${name} through a phone's day`, () => {
-    // WebKit's page is hidden by minimising its window, under a window manager.
-    const browser = browserForTests(name, { windowManager: name === 'webkit' });
-    const tab = tabPerTest(browser);
+    const browser = browserForTests(name, { hidesPage: true });
+    const tabs = tabPerTest(browser);
 
     // Plays the steps in a fresh tab, the context lost and given back where
     // the steps say; resolves to the picture at the end and what reached the
     // program.
     async function play(steps) {
-      const session = await tab.open(DESKTOP);
-      for (const step of steps) await step(session);
-      const result = { picture: await grab(session), calls: await calls(session) };
-      await tab.close();
+      const tab = await tabs.open(DESKTOP_VIEWPORT);
+      for (const step of steps) await step(tab);
+      const result = { picture: await grab(tab), calls: await calls(tab) };
+      await tabs.close();
       return result;
     }
 
@@ -41,9 +40,9 @@ for (const name of Object.keys(BROWSERS)) {
         `drawn without the loss: ${await save(lost.picture, file)}`);
     }
 
-    const click = (x, y) => (session) => clickAt(session, x, y);
-    const kind = (label) => (session) => choose(session, label);
-    const keys = (text) => (session) => type(session, text);
+    const click = (x, y) => (tab) => clickAt(tab, x, y);
+    const kind = (label) => (tab) => choose(tab, label);
+    const keys = (text) => (tab) => type(tab, text);
 
     test('a lost context comes back with the picture, shapes placed during the loss included, twice in a row', async () => {
       await expectSame([click(100, 100), kind('Circle'), click(300, 200), loseContext, click(500, 400),
@@ -52,26 +51,26 @@ for (const name of Object.keys(BROWSERS)) {
     });
 
     test('a context lost during a resize comes back at the new size', async () => {
-      await expectSame([kind('Square'), click(120, 380), loseContext, (session) => resize(session, 520, 300),
+      await expectSame([kind('Square'), click(120, 380), loseContext, (tab) => resize(tab, 520, 300),
         click(400, 100), restoreContext], 'lost during a resize');
     });
 
     test('a context never given back: the page says so over the picture, and input still reaches the program', async () => {
-      const session = await tab.open(DESKTOP);
-      assert.equal(await lostText(session), '', 'the page speaks of a loss before any');
-      await loseContext(session);
-      const words = await lostText(session);
+      const tab = await tabs.open(DESKTOP_VIEWPORT);
+      assert.equal(await lostText(tab), '', 'the page speaks of a loss before any');
+      await loseContext(tab);
+      const words = await lostText(tab);
       assert.match(words, /taken the picture away/, 'the page does not say that the picture is gone');
-      const [box, said] = [await canvasBox(session), await session.page.$eval('#lost', (element) => {
+      const [box, said] = [await canvasBox(tab), await tab.page.$eval('#lost', (element) => {
         const { left, top, right, bottom } = element.getBoundingClientRect();
         return { left, top, right, bottom };
       })];
       assert.ok(said.left >= box.x && said.top >= box.y && said.right <= box.x + box.width &&
         said.bottom <= box.y + box.height, `the words are not on the picture: ${JSON.stringify(said)}`);
-      await clickAt(session, 200, 300);
-      await nextFrames(session);
-      assert.deepEqual(await calls(session), clickCalls([200, 300]), 'a click during the loss did not reach the program');
-      assert.equal(await lostText(session), words, 'the words went away without the picture coming back');
+      await clickAt(tab, 200, 300);
+      await nextFrames(tab);
+      assert.deepEqual(await calls(tab), clickCalls([200, 300]), 'a click during the loss did not reach the program');
+      assert.equal(await lostText(tab), words, 'the words went away without the picture coming back');
     });
 
     // What was half done when the page went away, one case a row: start()
@@ -79,138 +78,129 @@ for (const name of Object.keys(BROWSERS)) {
     // left clicks the program must have got by the end.
     const HALF_DONE = [
       { what: 'a finger down, its long press to come', viewport: phone(390, 844),
-        start: async (session) => {
-          const finger = await touchDown(session, 100, 120);
+        start: async (tab) => {
+          const finger = await touchDown(tab, 100, 120);
           return () => finger.end();
         },
         clicks: [] },
-      { what: 'the menu open', viewport: DESKTOP,
-        start: async (session) => {
-          await openMenu(session, 300, 60);
+      { what: 'the menu open', viewport: DESKTOP_VIEWPORT,
+        start: async (tab) => {
+          await openMenu(tab, 300, 60);
           return async () => {};
         },
         clicks: [] },
-      { what: 'Enter held on the window', viewport: DESKTOP,
-        start: async (session) => {
-          await session.page.focus('#canvas');
-          await session.page.keyboard.down('Enter');
+      { what: 'Enter held on the window', viewport: DESKTOP_VIEWPORT,
+        start: async (tab) => {
+          await tab.page.focus('#canvas');
+          await tab.page.keyboard.down('Enter');
           return async () => {
-            await session.page.keyboard.down('Enter');  // the key repeats
-            await session.page.keyboard.up('Enter');
+            await tab.page.keyboard.down('Enter');  // the key repeats
+            await tab.page.keyboard.up('Enter');
           };
         },
         clicks: [[320, 240]] },
     ];
 
-    // Each way the page goes away: hidden (another tab in front; in WebKit,
-    // whose driver opens its tabs behind the page, its window minimised, as a
-    // person sends the browser away), for long
-    // or briefly (shown again before a long press's time, which then passes
-    // with the page shown); in
-    // Chromium, which can be told to, hidden and then frozen, its timers
-    // stopped until the thaw, as a browser freezes a page it has hidden
-    // (CDP's freezing hides a page first too); in Firefox, where a second
-    // window takes the focus and leaves the page shown, blurred alone.
-    // Resolves to the function that brings it back.
+    // Each way the page goes away: hidden (hidePage), for long or briefly
+    // (shown again before a long press's time, which then passes with the
+    // page shown); where the browser can be told to, hidden and then frozen,
+    // its timers stopped until the thaw, as a browser freezes a page it has
+    // hidden (CDP's freezing hides a page first too); where a second window
+    // takes the focus and leaves the page shown, blurred alone. Resolves to
+    // the function that brings it back.
     const AWAY = {
       hidden: hidePage,
-      'hidden briefly': async (session) => {
-        await (await hidePage(session))();
+      'hidden briefly': async (tab) => {
+        await (await hidePage(tab))();
         return async () => {};
       },
-      ...(name === 'chromium' && {
-        frozen: async (session) => {
-          await session.page.evaluate(() => {
+      ...(browser.can.freeze && {
+        frozen: async (tab) => {
+          await tab.page.evaluate(() => {
             window.froze = false;
             document.addEventListener('freeze', () => { window.froze = true; });
           });
-          const show = await hidePage(session);
-          const cdp = await session.page.createCDPSession();
-          await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+          const show = await hidePage(tab);
+          const thaw = await freeze(tab);
           return async () => {
-            await cdp.send('Page.setWebLifecycleState', { state: 'active' });
-            await cdp.detach();
+            await thaw();
             await show();
-            assert.equal(await session.page.evaluate(() => window.froze), true, 'the page was never frozen');
+            assert.equal(await tab.page.evaluate(() => window.froze), true, 'the page was never frozen');
           };
         },
       }),
-      ...(name === 'firefox' && {
-        blurred: async (session) => {
-          const other = await session.page.browser().newPage({ type: 'window' });
-          await session.page.waitForFunction(() => !document.hasFocus(), { timeout: 20000 });
+      ...(browser.can.blurWithoutHiding && {
+        blurred: async (tab) => {
+          const other = await tab.page.browser().newPage({ type: 'window' });
+          await tab.page.waitForFunction(() => !document.hasFocus(), { timeout: 20000 });
           return async () => {
             await other.close();
-            await session.page.bringToFront();
-            await nextFrames(session);
+            await tab.page.bringToFront();
+            await nextFrames(tab);
           };
         },
       }),
     };
 
-    // WebKit's driver sends no touch (its touch pointer arrives as a mouse):
-    // there, no finger is half down.
-    const halfDone = name === 'webkit' ? HALF_DONE.filter(({ viewport }) => viewport === DESKTOP) : HALF_DONE;
+    // A finger half down only where the browser sends touch.
+    const halfDone = browser.can.touch ? HALF_DONE : HALF_DONE.filter(({ viewport }) => viewport === DESKTOP_VIEWPORT);
     for (const [away, goAway] of Object.entries(AWAY)) {
       test(`a page ${away} ends what was half done: no shape, no menu, no key acting; then all works`, async () => {
         for (const { what, viewport, start, clicks } of halfDone) {
-          const session = await tab.open(viewport);
-          const finish = await start(session);
-          const comeBack = await goAway(session);
+          const tab = await tabs.open(viewport);
+          const finish = await start(tab);
+          const comeBack = await goAway(tab);
           await pastALongPress();
           await comeBack();
           await finish();
-          await nextFrames(session);
-          assert.deepEqual(await openMenus(session), [], `${what}: a menu is open when the page is back`);
-          assert.deepEqual(await calls(session), clickCalls(...clicks), `${what}: what reached the program`);
+          await nextFrames(tab);
+          assert.deepEqual(await openMenus(tab), [], `${what}: a menu is open when the page is back`);
+          assert.deepEqual(await calls(tab), clickCalls(...clicks), `${what}: what reached the program`);
           // Everything works again.
-          if (viewport === DESKTOP) {
-            await clickAt(session, 500, 400);
-            await openMenu(session, 300, 60);
-            assert.deepEqual(await openMenus(session), [MAIN_ENTRIES], `${what}: the menu does not open afterwards`);
-            await clickAt(session, 20, 460);
+          if (viewport === DESKTOP_VIEWPORT) {
+            await clickAt(tab, 500, 400);
+            await openMenu(tab, 300, 60);
+            assert.deepEqual(await openMenus(tab), [MAIN_ENTRIES], `${what}: the menu does not open afterwards`);
+            await clickAt(tab, 20, 460);
           } else {
-            await tap(session, 300, 400);
-            await longPress(session, 200, 100);
-            assert.deepEqual(await openMenus(session), [MAIN_ENTRIES], `${what}: no long press afterwards`);
-            await tap(session, 20, 460);
+            await tap(tab, 300, 400);
+            await longPress(tab, 200, 100);
+            assert.deepEqual(await openMenus(tab), [MAIN_ENTRIES], `${what}: no long press afterwards`);
+            await tap(tab, 20, 460);
           }
-          assert.deepEqual(await calls(session), clickCalls(...clicks, viewport === DESKTOP ? [500, 400] : [300, 400]),
+          assert.deepEqual(await calls(tab), clickCalls(...clicks, viewport === DESKTOP_VIEWPORT ? [500, 400] : [300, 400]),
             `${what}: a click or tap after the page came back`);
-          await tab.close();
+          await tabs.close();
         }
       });
     }
 
-    if (name === 'chromium') {
+    if (browser.can.backForwardCache) {
       test('a page restored from the back/forward cache shows its picture, its menu closed, and takes input', async () => {
-        const server = await serveFolder(PAGE_FOLDER, { stored: true });
+        const server = await browser.serve(PAGE_FOLDER, { stored: true });
         try {
-          const session = await tab.open(DESKTOP, server.url);
-          await choose(session, 'Circle');
-          await clickAt(session, 200, 150);
-          const before = await grab(session);
-          await openMenu(session, 300, 60);
-          const cdp = await session.page.createCDPSession();
-          await cdp.send('Page.enable');
-          const notCached = [];
-          cdp.on('Page.backForwardCacheNotUsed', (event) => notCached.push(event.notRestoredExplanations));
-          await session.page.evaluate(() => {
+          const tab = await tabs.open(DESKTOP_VIEWPORT, server.url);
+          await choose(tab, 'Circle');
+          await clickAt(tab, 200, 150);
+          const before = await grab(tab);
+          await openMenu(tab, 300, 60);
+          const notCached = await watchBackForwardCache(tab);
+          await tab.page.evaluate(() => {
             window.addEventListener('pageshow', (event) => { window.restoredFromCache = event.persisted; });
           });
-          await session.page.goto('about:blank');
-          await session.page.goBack();
-          await session.page.waitForFunction(() => window.restoredFromCache !== undefined, { timeout: 20000 });
-          assert.equal(await session.page.evaluate(() => window.restoredFromCache), true,
-            `the page was loaded again, not restored: ${JSON.stringify(notCached)}`);
-          await cdp.detach();
-          await nextFrames(session);
-          assert.deepEqual(await openMenus(session), [], 'the menu was open after the page came back');
-          assert.ok(samePixels(await grab(session), before), 'the picture changed');
-          await clickAt(session, 450, 300);
-          assert.deepEqual(await calls(session), clickCalls([200, 150], [450, 300]));
-          assert.ok(!samePixels(await grab(session), before), 'a click after the page came back drew nothing');
-          await tab.close();
+          await tab.page.goto('about:blank');
+          await tab.page.goBack();
+          await tab.page.waitForFunction(() => window.restoredFromCache !== undefined, { timeout: 20000 });
+          assert.equal(await tab.page.evaluate(() => window.restoredFromCache), true,
+            `the page was loaded again, not restored: ${JSON.stringify(notCached.reasons)}`);
+          await notCached.stop();
+          await nextFrames(tab);
+          assert.deepEqual(await openMenus(tab), [], 'the menu was open after the page came back');
+          assert.ok(samePixels(await grab(tab), before), 'the picture changed');
+          await clickAt(tab, 450, 300);
+          assert.deepEqual(await calls(tab), clickCalls([200, 150], [450, 300]));
+          assert.ok(!samePixels(await grab(tab), before), 'a click after the page came back drew nothing');
+          await tabs.close();
         } finally {
           await server.close();
         }

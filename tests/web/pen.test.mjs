@@ -1,65 +1,44 @@
-// glsketch's page with a pen, as on a tablet, in both browsers: its tip taps
-// and holds as a finger does, its barrel button is the right button, and its
-// hovering moves the keyboard pointer's start as the mouse does. Chromium
-// gets the pen through CDP's mouse input with pointerType "pen", Firefox
-// through WebDriver BiDi's pointer actions of type "pen", which its driver
-// does not implement yet ("Unimplemented pointerMove for pointerType pen"):
-// there each test says so and is skipped, until it does. WebKit's driver
-// sends a pen's pointerdown but not its pointerup: skipped there too.
+// glsketch's page with a pen, as on a tablet: its tip taps and holds as a
+// finger does, its barrel button is the right button, and its hovering moves
+// the keyboard pointer's start as the mouse does; a palm or a finger beside
+// the pen spoils its stroke. Each runs where the browser's driver sends a pen
+// as a pen, and says why not elsewhere.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { BROWSERS, browserForTests, expectPicture as expectShown, tabPerTest } from './browsers.mjs';
+import { BROWSERS, browserForTests, expectPicture as expectShown, missing, tabPerTest } from './browsers.mjs';
 import {
   COLOURS, COLOUR_ENTRIES, MAIN_ENTRIES, callRows as calls, canvasBox, clickCalls, lineAngle, menuBoxes,
   nextFrames, openMenus, penOver, penTap, phone, press, touchDown,
-} from './session.mjs';
+} from './tab.mjs';
 
 const TABLET = phone(768, 1024);
 
 for (const name of Object.keys(BROWSERS)) {
   describe(`${name} with a pen`, () => {
-    const tab = tabPerTest(browserForTests(name));
-    let session = null;
+    const record = BROWSERS[name];
+    const tabs = tabPerTest(browserForTests(name));
+    let tab = null;
 
-    const expectPicture = (shapes, what) => expectShown(session, shapes, what, `${name}-pen`);
+    const expectPicture = (shapes, what) => expectShown(tab, shapes, what, `${name}-pen`);
 
-    // Opens the page as a tablet shows it; resolves to a pen over it, or to
-    // null, the test skipped, when the browser's driver sends no pen.
-    async function openWithPen(t) {
-      if (name === 'webkit') {
-        // Seen with WebKitGTK 2.50: a pen's actions give a pointerdown and,
-        // on the lift, a click, but no pointermove while down and no
-        // pointerup, so no gesture of the page's ever ends. That is so once
-        // the pen's pointerdown is cancelled, as the page cancels it to keep
-        // the mouse events that would follow from the program; on a small page
-        // that cancels nothing, and for a mouse either way, they all come.
-        t.skip('WebKit\'s driver lifts a pen with no pointerup, only a click');
-        return null;
-      }
-      session = await tab.open(TABLET);
-      const pen = await penOver(session);
-      try {
-        await pen.move(1, 1);
-      } catch (error) {
-        if (!/Unimplemented .*pen/.test(error.message)) throw error;
-        t.skip(`the browser's driver sends no pen: ${error.message.split('\n')[0]}`);
-        return null;
-      }
-      return pen;
+    // Opens the page as a tablet shows it; resolves to a pen over it.
+    async function openWithPen() {
+      tab = await tabs.open(TABLET);
+      return penOver(tab);
     }
+    const skip = missing(record, 'pen');
 
     // Lands the pen on a menu entry's middle and lifts it there.
     async function penTapEntry(level, label) {
-      const [box] = (await menuBoxes(session))[level].entries.filter((entry) => entry.label === label);
-      const canvas = await canvasBox(session);
-      await penTap(session, (box.left + box.right) / 2 - canvas.x, (box.top + box.bottom) / 2 - canvas.y);
+      const [box] = (await menuBoxes(tab))[level].entries.filter((entry) => entry.label === label);
+      const canvas = await canvasBox(tab);
+      await penTap(tab, (box.left + box.right) / 2 - canvas.x, (box.top + box.bottom) / 2 - canvas.y);
     }
 
-    test('a pen tap is a left click where the pen landed; a pen that slides away places nothing', async (t) => {
-      const pen = await openWithPen(t);
-      if (!pen) return;
-      const { height } = await canvasBox(session);
-      await penTap(session, 100, 120);
+    test('a pen tap is a left click where the pen landed; a pen that slides away places nothing', { skip }, async () => {
+      const pen = await openWithPen();
+      const { height } = await canvasBox(tab);
+      await penTap(tab, 100, 120);
       // Landed, then moved a little before lifting: the click is where it landed.
       await pen.move(300, 200);
       await pen.down();
@@ -70,72 +49,70 @@ for (const name of Object.keys(BROWSERS)) {
       await pen.down();
       for (const x of [410, 425, 440]) await pen.move(x, 300);
       await pen.up();
-      await nextFrames(session);
-      assert.deepEqual(await openMenus(session), []);
-      assert.deepEqual(await calls(session), clickCalls([100, 120], [300, 200]));
+      await nextFrames(tab);
+      assert.deepEqual(await openMenus(tab), []);
+      assert.deepEqual(await calls(tab), clickCalls([100, 120], [300, 200]));
       await expectPicture([
         { kind: 'Line', colour: COLOURS.Red, angle: lineAngle(0), x: 100, y: height - 120 },
         { kind: 'Line', colour: COLOURS.Red, angle: lineAngle(1), x: 300, y: height - 200 }],
       'pen taps where the pen landed');
     });
 
-    test('a pen held opens the menu and places nothing; taps choose from it; the barrel button opens it too', async (t) => {
-      const pen = await openWithPen(t);
-      if (!pen) return;
-      const box = await canvasBox(session);
+    test('a pen held opens the menu and places nothing; taps choose from it; the barrel button opens it too', { skip }, async () => {
+      const pen = await openWithPen();
+      const box = await canvasBox(tab);
       await pen.move(300, 60);
       await pen.down();
-      await session.page.waitForSelector('.glut-menu', { timeout: 20000 });
+      await tab.page.waitForSelector('.glut-menu', { timeout: 20000 });
       await pen.up();
-      await nextFrames(session);
-      assert.deepEqual(await openMenus(session), [MAIN_ENTRIES], 'the held pen opened no menu, or chose from it');
-      const [menu] = await menuBoxes(session);
+      await nextFrames(tab);
+      assert.deepEqual(await openMenus(tab), [MAIN_ENTRIES], 'the held pen opened no menu, or chose from it');
+      const [menu] = await menuBoxes(tab);
       assert.deepEqual([menu.left, menu.top], [box.x + 300, box.y + 60], 'the menu is not at the pen');
       await penTapEntry(0, 'Color');
-      assert.deepEqual(await openMenus(session), [MAIN_ENTRIES, COLOUR_ENTRIES], 'a pen tap on "Color" opened no submenu');
+      assert.deepEqual(await openMenus(tab), [MAIN_ENTRIES, COLOUR_ENTRIES], 'a pen tap on "Color" opened no submenu');
       await penTapEntry(1, 'Green');
-      assert.deepEqual(await openMenus(session), [], 'a pen tap on "Green" left the menu open');
+      assert.deepEqual(await openMenus(tab), [], 'a pen tap on "Green" left the menu open');
 
       // The barrel button, pressed with the tip on the window.
       await pen.move(40, 50);
       await pen.down('right');
       await pen.up('right');
-      await nextFrames(session);
-      assert.deepEqual(await openMenus(session), [MAIN_ENTRIES], 'the barrel button opened no menu');
+      await nextFrames(tab);
+      assert.deepEqual(await openMenus(tab), [MAIN_ENTRIES], 'the barrel button opened no menu');
       await penTapEntry(0, 'Square');
-      await penTap(session, 150, 300);
-      assert.deepEqual(await calls(session), clickCalls([150, 300]), 'a press for the menu reached the program');
+      await penTap(tab, 150, 300);
+      assert.deepEqual(await calls(tab), clickCalls([150, 300]), 'a press for the menu reached the program');
       await expectPicture([{ kind: 'Square', colour: COLOURS.Green, x: 150, y: box.height - 300 }],
         'a green square chosen with the pen');
     });
 
-    test('where the pen last hovered, the keyboard pointer starts', async (t) => {
-      const pen = await openWithPen(t);
-      if (!pen) return;
+    test('where the pen last hovered, the keyboard pointer starts', { skip }, async () => {
+      const pen = await openWithPen();
       await pen.move(100, 50);
       await pen.move(101, 52);
-      await press(session, 'Tab');
-      await press(session, ' ');
-      assert.deepEqual(await calls(session), clickCalls([101, 52]));
+      await press(tab, 'Tab');
+      await press(tab, ' ');
+      assert.deepEqual(await calls(tab), clickCalls([101, 52]));
     });
 
-    if (name === 'chromium') {
-      test('a palm on the screen while the pen is down, or the pen while a finger is, places nothing', async (t) => {
-        const pen = await openWithPen(t);
+    if (record.can.pen && record.can.touch) {
+      test('a palm on the screen while the pen is down, or the pen while a finger is, places nothing', async () => {
+        const pen = await openWithPen();
         await pen.move(200, 200);
         await pen.down();
-        const palm = await touchDown(session, 500, 400);
+        const palm = await touchDown(tab, 500, 400);
         await palm.end();
         await pen.up();
-        const finger = await touchDown(session, 100, 100);
+        const finger = await touchDown(tab, 100, 100);
         await pen.move(300, 300);
         await pen.down();
         await pen.up();
         await finger.end();
-        await nextFrames(session);
-        assert.deepEqual(await calls(session), [], 'a stroke with a palm or finger beside it reached the program');
-        await penTap(session, 250, 250);
-        assert.deepEqual(await calls(session), clickCalls([250, 250]), 'a pen tap after them did not');
+        await nextFrames(tab);
+        assert.deepEqual(await calls(tab), [], 'a stroke with a palm or finger beside it reached the program');
+        await penTap(tab, 250, 250);
+        assert.deepEqual(await calls(tab), clickCalls([250, 250]), 'a pen tap after them did not');
       });
     }
   });

@@ -1,7 +1,7 @@
 // The page's Content-Security-Policy allows its own files and nothing else:
 // no other origin, no eval (WebAssembly's compilation aside), no inline
 // script. The policy as written is checked directive by directive (and the
-// check is shown to refuse each looser policy); in both browsers the page
+// check is shown to refuse each looser policy); in each browser the page
 // then shows that the policy is in force. (Not for eval: code that the test
 // runs in the tab through the browser's driver may always eval.)
 import { describe, test } from 'node:test';
@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { BROWSERS, PAGE_FOLDER, browserForTests } from './browsers.mjs';
-import { closeSession, openPage } from './session.mjs';
+import { closeTab, openPage } from './tab.mjs';
 
 // What each directive may allow. Unlisted fetch directives fall back to
 // default-src, which must be 'none'.
@@ -95,8 +95,8 @@ describe('the page\'s Content-Security-Policy', () => {
       const browser = browserForTests(name);
 
       test('is in force: inline scripts and other origins are refused', async () => {
-        const session = await openPage(browser.browser, browser.url);
-        const seen = await session.page.evaluate(async () => {
+        const tab = await openPage(browser, browser.url);
+        const seen = await tab.page.evaluate(async () => {
           const refused = [];
           document.addEventListener('securitypolicyviolation', (event) => refused.push(event.effectiveDirective));
           const script = document.createElement('script');
@@ -115,7 +115,7 @@ describe('the page\'s Content-Security-Policy', () => {
           await new Promise((resolve) => setTimeout(resolve, 100));
           return { inline: window.inlineRan === true, handler: window.handlerRan === true, refused: refused.sort() };
         });
-        await closeSession(session);
+        await closeTab(tab);
         assert.equal(seen.inline, false, 'an inline script ran');
         assert.equal(seen.handler, false, 'an inline event handler ran');
         assert.ok(seen.refused.includes('img-src'), `the other origin's picture was not refused: ${seen.refused}`);

@@ -1,18 +1,16 @@
-// glsketch's page under seeded random input, in both browsers, each step
-// checked against a small model of the page written here from what the page
-// is meant to do: the mouse's three buttons inside and outside the window,
-// taps, long presses, drifting, second and cancelled fingers, a pen's taps,
-// holds, slides and barrel button, the keys (some held to repeat), menu
-// choices by each pointer and the menu dismissed in each way, resizes and
-// turns, the page hidden and shown again, the WebGL context lost and given
-// back. All of it goes through the browser's own input (CDP in Chromium,
-// WebDriver BiDi in Firefox, WebDriver in WebKit), never to the page's
-// handlers. WebKit's driver sends no touch and no pen, and cannot hide the
-// page: there those steps are passed over. Its right and middle buttons'
-// release arrives as a left one, and the right button then stays down for
-// the rest of the session (WebKit's bug 213060): each sequence opens a page,
-// a session, of its own, so that this leaks into no other, and the steps
-// after a right or middle press are checked as any others are.
+// glsketch's page under seeded random input, each step checked against a
+// small model of the page written here from what the page is meant to do:
+// the mouse's three buttons inside and outside the window, taps, long
+// presses, drifting, second and cancelled fingers, a pen's taps, holds,
+// slides and barrel button, the keys (some held to repeat), menu choices by
+// each pointer and the menu dismissed in each way, resizes and turns, the
+// page hidden and shown again, the WebGL context lost and given back. All of
+// it goes through the browser's own input, its driver's, never to the page's
+// handlers; a step that the browser's driver cannot send (its record's
+// abilities: browsers.mjs) is passed over. Each sequence opens a page of its
+// own, so that what one leaves behind in the browser's input (WebKit's right
+// button stays down once pressed: webkit.mjs) leaks into no other, and the
+// steps after it are checked as any others are.
 //
 // After every step: the program got exactly the left button's presses and
 // releases the model expects, each once, at its window point (read where the
@@ -21,7 +19,7 @@
 // when the model says, wholly on the screen; the page says the picture is
 // gone exactly while the context is; nothing reached the console. At the end
 // of each sequence the picture must be the desktop build's for the same
-// clicks, choices, keys and sizes (desktop.mjs), but for the rasterisers'
+// clicks, choices, keys and sizes (desktop_build.mjs), but for the rasterisers'
 // one-pixel leeway (checkPicture).
 //
 //   GLSKETCH_WEB_RANDOM_STEPS  steps in each browser (default STEPS)
@@ -34,10 +32,11 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { BROWSERS, OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
-import { desktopPicture } from './desktop.mjs';
+import { desktopPicture } from './desktop_build.mjs';
 import {
-  LONG_PRESS, difference, grab, hidePage, loseContext, nextFrames, pastALongPress, penOver, restoreContext, save,
-} from './session.mjs';
+  LONG_PRESS, cancelTouch, difference, grab, hidePage, loseContext, nextFrames, pastALongPress, penOver, readConsole,
+  restoreContext, save,
+} from './tab.mjs';
 
 const STEPS = Number(process.env.GLSKETCH_WEB_RANDOM_STEPS ?? 200);
 const SEED = Number(process.env.GLSKETCH_WEB_RANDOM_SEED ?? 20261216);
@@ -51,14 +50,13 @@ const CHOOSABLE = [...SUB, ...MAIN.slice(0, 7)];
 const KEYS = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Enter', ' ', 'F10', 'ContextMenu',
   'Escape', 'Home', 'End', 'Tab', 'I', 'i', 'x'];
 const VIEWPORTS = [[1024, 768], [700, 560], [500, 420], [390, 844], [844, 390]];
-const PARKED = [2, 2];
-// MiniBrowser's window is no narrower than its toolbar: in WebKit a phone's
-// narrow viewport is this wide.
-const WEBKIT_NARROWEST = 480;
-function viewportOf(index, browserName) {
+const PARKED = [2, 2];  // where the mouse waits between steps: no menu ever opens there
+
+// A viewport's size, no narrower than the browser shows.
+function viewportOf(index, record) {
   const [width, height] = VIEWPORTS[index];
-  return [browserName === 'webkit' ? Math.max(width, WEBKIT_NARROWEST) : width, height];
-}  // where the mouse waits between steps: no menu ever opens there
+  return [Math.max(width, record.narrowest), height];
+}
 
 // ---- Sequences ------------------------------------------------------------
 
@@ -239,8 +237,8 @@ function key(model, name, shift, repeat) {
 
 // The page's layout now: the canvas's box, the open menus' boxes and their
 // entries'; read, as the page lays them out, to aim at them.
-async function layout(session) {
-  return session.page.evaluate(() => {
+async function layout(tab) {
+  return tab.page.evaluate(() => {
     const box = (element) => {
       const { left, top, right, bottom } = element.getBoundingClientRect();
       return { left, top, right, bottom };
@@ -293,23 +291,23 @@ function middle(box) {
 }
 
 // Waits for the menu the model expects, past a long press when it expects none.
-async function waitForMenu(session, model) {
+async function waitForMenu(tab, model) {
   if (model.menu !== null && !model.ended) {
-    await session.page.waitForSelector('.glut-menu', { timeout: 20000 });
+    await tab.page.waitForSelector('.glut-menu', { timeout: 20000 });
   } else {
     await pastALongPress();
   }
 }
 
 // The pointers, as one interface: down at a page point, move, up.
-async function finger(session, [x, y]) {
-  const handle = await session.page.touchscreen.touchStart(x, y);
+async function finger(tab, [x, y]) {
+  const handle = await tab.page.touchscreen.touchStart(x, y);
   return { move: ([toX, toY]) => handle.move(toX, toY), up: () => handle.end() };
 }
 
-async function pen(session, [x, y]) {
-  const over = await penOver(session);
-  const canvas = (await layout(session)).canvas;
+async function pen(tab, [x, y]) {
+  const over = await penOver(tab);
+  const canvas = (await layout(tab)).canvas;
   const to = ([px, py]) => over.move(px - canvas.left, py - canvas.top);
   await to([x, y]);
   return { down: (button) => over.down(button), move: to, up: (button) => over.up(button) };
@@ -320,22 +318,24 @@ async function pen(session, [x, y]) {
 // (away from the screen's edge: the drivers drop moves off the screen, which
 // a person's finger cannot make). The model has been told of the landing:
 // it says whether a menu opens.
-async function touch(session, model, by, at, { hold, drift }) {
-  const pointer = by === 'pen' ? await pen(session, at) : await finger(session, at);
+async function touch(tab, model, by, at, { hold, drift }) {
+  const pointer = by === 'pen' ? await pen(tab, at) : await finger(tab, at);
   if (by === 'pen') await pointer.down('left');
   if (drift) {
-    const width = await session.page.evaluate(() => document.documentElement.clientWidth);
+    const width = await tab.page.evaluate(() => document.documentElement.clientWidth);
     await pointer.move([at[0] + drift < width ? at[0] + drift : at[0] - drift, at[1]]);
   }
-  if (hold) await waitForMenu(session, model);
+  if (hold) await waitForMenu(tab, model);
   await pointer.up('left');
 }
 
-// Plays one step on the page and tells the model; the browser's name says
+// Plays one step on the page and tells the model; the browser's record says
 // what its driver can send.
-async function play(session, model, step, browserName) {
-  const page = session.page;
-  const seen = await layout(session);
+async function play(tab, model, step, record) {
+  const { can } = record;
+  const sends = (by) => by === 'mouse' || can[by === 'finger' ? 'touch' : 'pen'];
+  const page = tab.page;
+  const seen = await layout(tab);
   const menuWasOpen = model.menu !== null;
   const parkMouse = () => page.mouse.move(...PARKED);
   switch (step.type) {
@@ -394,8 +394,7 @@ async function play(session, model, step, browserName) {
     }
     case 'tap': case 'longPress': case 'pen': {
       const by = step.type === 'pen' ? 'pen' : 'finger';
-      if (by === 'pen' && browserName !== 'chromium') return;  // Firefox's and WebKit's drivers send no pen
-      if (by === 'finger' && browserName === 'webkit') return;  // WebKit's driver sends no touch
+      if (!sends(by)) return;
       const at = aim(seen, step.at);
       if (at === null) return;
       const { point, inside } = windowPoint(seen, at);
@@ -404,7 +403,7 @@ async function play(session, model, step, browserName) {
       const drift = how === 'slide' ? 25 : step.drift ?? 0;
       if (by === 'pen' && !model.ended) pointTo(model, point);  // it hovers there first
       if (how === 'barrel') {
-        const barrel = await pen(session, at);
+        const barrel = await pen(tab, at);
         await barrel.down('right');
         await barrel.up('right');
         if (!model.ended) {
@@ -415,7 +414,7 @@ async function play(session, model, step, browserName) {
         const spoiled = menuWasOpen || drift > 10 || model.ended;
         if (menuWasOpen) closeMenu(model);
         if (!spoiled && how === 'hold') openMenu(model, false);
-        await touch(session, model, by, at, { hold: how === 'hold', drift });
+        await touch(tab, model, by, at, { hold: how === 'hold', drift });
         if (!menuWasOpen && !model.ended && drift > 10) {
           // Likewise one that the page saw drift only after a long press's time.
           const { down, moved } = await page.evaluate(() => window.lastTouch);
@@ -434,20 +433,17 @@ async function play(session, model, step, browserName) {
       return;
     }
     case 'twoFingers': case 'cancel': {
-      if (browserName === 'webkit') return;  // WebKit's driver sends no touch
+      if (!can.touch) return;
       const at = aim(seen, step.at);
       if (at === null || !windowPoint(seen, at).inside) return;
       if (step.type === 'cancel') {
-        if (browserName !== 'chromium') return;  // WebDriver BiDi cannot cancel a touch
-        const cdp = await page.createCDPSession();
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: at[0], y: at[1] }] });
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
-        await cdp.detach();
+        if (!can.cancelTouch) return;
+        await cancelTouch(tab, ...at);
       } else {
         const second = aim(seen, step.second);
         if (second === null || !windowPoint(seen, second).inside) return;
-        const first = await finger(session, at);
-        const other = await finger(session, second);
+        const first = await finger(tab, at);
+        const other = await finger(tab, second);
         if (step.firstUp) await first.up();
         await other.up();
         if (!step.firstUp) await first.up();
@@ -457,10 +453,10 @@ async function play(session, model, step, browserName) {
     }
     case 'key': {
       const keyboard = page.keyboard;
-      // Firefox's driver has no ContextMenu key: Shift+F10 stands for it.
-      // WebKit's driver types "I" only with Shift held (its key "I" is "i").
-      const [name, shift] = step.key === 'ContextMenu' && browserName !== 'chromium'
-        ? ['F10', true] : [step.key, step.shift || (step.key === 'I' && browserName === 'webkit')];
+      // Shift+F10 stands for the ContextMenu key where the driver has none,
+      // and "I" is typed with Shift held where only that makes it "I".
+      const [name, shift] = step.key === 'ContextMenu' && !can.menuKey
+        ? ['F10', true] : [step.key, step.shift || (step.key === 'I' && !can.capitalWithoutShift)];
       // Held Tab would take the focus round the browser: pressed once.
       const presses = step.held && name !== 'Tab' ? 3 : 1;
       if (shift) await keyboard.down('Shift');
@@ -477,8 +473,7 @@ async function play(session, model, step, browserName) {
       return;
     }
     case 'choose': {
-      if (model.ended || (step.by === 'pen' && browserName !== 'chromium')) return;
-      if (step.by === 'finger' && browserName === 'webkit') return;  // WebKit's driver sends no touch
+      if (model.ended || !sends(step.by)) return;
       // The menu opened first, where the step says, when it is not open.
       if (!menuWasOpen) {
         const at = aim(seen, step.at);
@@ -490,14 +485,14 @@ async function play(session, model, step, browserName) {
           await page.mouse.down({ button: 'right' });
           await page.mouse.up({ button: 'right' });
         } else {
-          await touch(session, model, step.by, at, { hold: true, drift: 0 });
+          await touch(tab, model, step.by, at, { hold: true, drift: 0 });
         }
         if (step.by !== 'finger') await parkMouse();
       }
       // Colours through "Color", whose submenu opens on pointing or tapping.
       const path = SUB.includes(step.entry) && model.menu.levels < 2 ? ['Color', step.entry] : [step.entry];
       for (const label of path) {
-        const menus = (await layout(session)).menus;
+        const menus = (await layout(tab)).menus;
         const entry = menus.map((menu) => menu.entries[label]).find((box) => box);
         assert.ok(entry, `no entry "${label}" is shown; the model has ${model.menu.levels} menus open`);
         const at = middle(entry);
@@ -509,7 +504,7 @@ async function play(session, model, step, browserName) {
           await page.mouse.up();
         } else {
           if (step.by === 'pen') hover(model, label);  // it hovers there first
-          await touch(session, model, step.by, at, { hold: false, drift: 0 });
+          await touch(tab, model, step.by, at, { hold: false, drift: 0 });
         }
         activate(model, label, false);
         if (step.by !== 'finger') await parkMouse();
@@ -519,15 +514,15 @@ async function play(session, model, step, browserName) {
     case 'resize': {
       if (step.viewport === model.viewport) return;
       model.viewport = step.viewport;
-      const [width, height] = viewportOf(step.viewport, browserName);
-      await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: browserName === 'chromium' });
+      const [width, height] = viewportOf(step.viewport, record);
+      await page.setViewport({ width, height, deviceScaleFactor: 1, hasTouch: can.emulatesPhone });
       await page.waitForFunction(() => {
         const canvas = document.getElementById('canvas');
         const frame = canvas.parentElement;
         const below = parseFloat(getComputedStyle(frame).paddingBottom);
         return canvas.width === frame.clientWidth && canvas.height === frame.clientHeight - below;
       }, { timeout: 20000 });
-      await nextFrames(session);
+      await nextFrames(tab);
       const size = await page.evaluate(() => [document.getElementById('canvas').width,
         document.getElementById('canvas').height]);
       if (!model.ended) {
@@ -538,12 +533,13 @@ async function play(session, model, step, browserName) {
       return;
     }
     case 'hide': {
-      if (browserName === 'webkit') return;  // WebKit's driver cannot hide the page (lifecycle.test.mjs)
       let lift = async () => {};
-      if (step.during === 'finger') {
+      // A finger down only where the driver sends touch: elsewhere the page is hidden with nothing half done.
+      const fingerDown = step.during === 'finger' && can.touch;
+      if (fingerDown) {
         const at = aim(seen, step.at);
         if (at !== null && windowPoint(seen, at).inside) {
-          const down = await finger(session, at);
+          const down = await finger(tab, at);
           if (!model.ended) closeMenu(model);  // a finger on the window closes the menu
           lift = () => down.up();
         }
@@ -556,16 +552,16 @@ async function play(session, model, step, browserName) {
           await page.keyboard.up('Enter');
         };
       }
-      const show = await hidePage(session);
+      const show = await hidePage(tab);
       if (!model.ended) closeMenu(model);
-      if (step.during === 'finger') await pastALongPress();
+      if (fingerDown) await pastALongPress();
       await show();
       await lift();
       return;
     }
     case 'context': {
-      if (model.lost) await restoreContext(session);
-      else await loseContext(session);
+      if (model.lost) await restoreContext(tab);
+      else await loseContext(tab);
       model.lost = !model.lost;
       return;
     }
@@ -581,8 +577,8 @@ async function play(session, model, step, browserName) {
 // frames; after a key, over QUIET ms, as Firefox may start its scroll only
 // some frames after the key (a click was seen 6 pixels off).
 const QUIET = 200;
-async function stillPage(session, afterKey) {
-  await session.page.waitForFunction((quiet) => new Promise((resolve) => {
+async function stillPage(tab, afterKey) {
+  await tab.page.waitForFunction((quiet) => new Promise((resolve) => {
     const before = [scrollX, scrollY];
     const start = performance.now();
     const look = () => {
@@ -594,8 +590,8 @@ async function stillPage(session, afterKey) {
   }), { timeout: 20000 }, afterKey ? QUIET : 0);
 }
 
-async function check(session, model) {
-  const seen = await session.page.evaluate(() => ({
+async function check(tab, model) {
+  const seen = await tab.page.evaluate(() => ({
     left: window.mouseCalls.filter((call) => call.button === 0).map(({ state, x, y }) => [state, x, y]),
     circleKeys: window.keyCalls.map((key) => String.fromCharCode(key)).filter((key) => key === 'I' || key === 'i'),
     menus: [...document.querySelectorAll('.glut-menu')].map((menu) => {
@@ -616,9 +612,8 @@ async function check(session, model) {
   }
   assert.equal(seen.lost, model.lost, 'whether the page says the picture is gone');
   assert.equal(seen.ended, model.ended, 'whether the program has ended');
-  // WebKit's console is read from the page (webkit.mjs).
-  if (session.page.readConsole) await session.page.readConsole();
-  assert.deepEqual(session.console, [], 'the console');
+  await readConsole(tab);
+  assert.deepEqual(tab.console, [], 'the console');
 }
 
 // The picture at the end against the desktop's for the model's scene, with
@@ -630,21 +625,21 @@ async function check(session, model) {
 // more of those than the 3% that desktop.test.mjs allows on its own scenes,
 // which hold that bound. What the leeway could hide, a circle of other
 // sides, the keys check() watches already tell.
-async function checkPicture(session, model, name) {
+async function checkPicture(tab, model, name) {
   if (model.ended) return;  // its window is gone, as on the desktop
   if (model.lost) {
-    await restoreContext(session);
+    await restoreContext(tab);
     model.lost = false;
   }
   while (model.menu !== null) {
-    await session.page.keyboard.press('Escape');
+    await tab.page.keyboard.press('Escape');
     key(model, 'Escape', false, false);
   }
-  await check(session, model);
+  await check(tab, model);
   // Without the keyboard pointer's mark over it.
-  await session.page.evaluate(() => document.activeElement.blur());
-  await nextFrames(session);
-  const picture = await grab(session);
+  await tab.page.evaluate(() => document.activeElement.blur());
+  await nextFrames(tab);
+  const picture = await grab(tab);
   const scene = model.scene.join('\n');
   const desktop = await desktopPicture(name, scene);
   const { differing, unmatched, sizes } = difference(desktop, picture, { leeway: true });
@@ -659,20 +654,20 @@ async function checkPicture(session, model, name) {
 // Plays the steps on a fresh page; resolves to null, or to the failure:
 // { at: the step's index (steps.length for the picture), message }. Adds
 // to tally, when given, what the model saw happen.
-async function run(tab, browserName, steps, name, tally = null) {
+async function run(tabs, record, steps, name, tally = null) {
   const viewport = { width: VIEWPORTS[0][0], height: VIEWPORTS[0][1], deviceScaleFactor: 1,
-    hasTouch: browserName === 'chromium' };
-  const session = await tab.open(viewport);
+    hasTouch: record.can.emulatesPhone };
+  const tab = await tabs.open(viewport);
   let at = 0;
   try {
-    await session.page.mouse.move(...PARKED);
+    await tab.page.mouse.move(...PARKED);
     // When the page handled the last finger or pen touching, first moving and leaving
     // (right after its own listeners, which start the long press's timer),
     // not when the events were made: under load they wait. And where it
     // landed: Firefox's driver lands a finger on a scrolled page a fraction
     // of a pixel from where it was sent (400.6 for 401), and the program
     // gets the pixel it landed in.
-    await session.page.evaluate(() => {
+    await tab.page.evaluate(() => {
       window.lastTouch = { down: 0, moved: null, up: 0, landed: null };
       for (const [type, edge] of [['pointerdown', 'down'], ['pointermove', 'moved'], ['pointerup', 'up']]) {
         window.addEventListener(type, (event) => {
@@ -682,17 +677,17 @@ async function run(tab, browserName, steps, name, tally = null) {
         }, { capture: true, passive: true });
       }
     });
-    const size = await session.page.evaluate(() => [document.getElementById('canvas').width,
+    const size = await tab.page.evaluate(() => [document.getElementById('canvas').width,
       document.getElementById('canvas').height]);
     assert.deepEqual(size, [640, 480], 'the window at start, as the desktop\'s');
     const model = newModel(size);
     for (; at < steps.length && !model.ended; at++) {
-      await play(session, model, steps[at], browserName);
-      await stillPage(session, steps[at].type === 'key');
-      await check(session, model);
+      await play(tab, model, steps[at], record);
+      await stillPage(tab, steps[at].type === 'key');
+      await check(tab, model);
     }
     at = steps.length;
-    await checkPicture(session, model, name);
+    await checkPicture(tab, model, name);
     if (tally) {
       tally.clicks += model.left.length / 2;
       tally.menus += model.opened;
@@ -703,8 +698,8 @@ async function run(tab, browserName, steps, name, tally = null) {
   } catch (error) {
     return { at, message: error.message };
   } finally {
-    session.console.length = 0;  // said in the failure, if it was the failure
-    await tab.close();
+    tab.console.length = 0;  // said in the failure, if it was the failure
+    await tabs.close();
   }
 }
 
@@ -716,12 +711,12 @@ function kindOf(failure) {
 
 // The shortest sequence found that still fails the same way: runs of steps
 // dropped, the longest first, while it does.
-async function shrink(tab, browserName, steps, name, kind) {
+async function shrink(tabs, record, steps, name, kind) {
   const end = Date.now() + SHRINKING;
   for (let size = Math.floor(steps.length / 2); size >= 1 && Date.now() < end; size = Math.floor(size / 2)) {
     for (let start = 0; start + size <= steps.length && Date.now() < end;) {
       const candidate = [...steps.slice(0, start), ...steps.slice(start + size)];
-      const failure = await run(tab, browserName, candidate, `${name}-shrinking`);
+      const failure = await run(tabs, record, candidate, `${name}-shrinking`);
       if (failure !== null && kindOf(failure) === kind) steps = candidate.slice(0, Math.min(candidate.length, failure.at + 1));
       else start += size;
     }
@@ -731,7 +726,8 @@ async function shrink(tab, browserName, steps, name, kind) {
 
 for (const browserName of Object.keys(BROWSERS)) {
   describe(`${browserName} under random input`, () => {
-    const tab = tabPerTest(browserForTests(browserName));
+    const record = BROWSERS[browserName];
+    const tabs = tabPerTest(browserForTests(browserName, { hidesPage: true }));
 
     test(`${STEPS} random steps from seed ${SEED} agree with the model, and the pictures with the desktop's`, async (t) => {
       const started = Date.now();
@@ -739,11 +735,11 @@ for (const browserName of Object.keys(BROWSERS)) {
       for (let number = 0; number * LENGTH < STEPS; number++) {
         const steps = sequence(SEED, number).slice(0, Math.min(LENGTH, STEPS - number * LENGTH));
         const name = `${browserName}-random-${SEED}-${number}`;
-        const failure = await run(tab, browserName, steps, name, tally);
+        const failure = await run(tabs, record, steps, name, tally);
         if (failure === null) continue;
         const prefix = steps.slice(0, failure.at + 1);
-        const shrunk = await shrink(tab, browserName, prefix, name, kindOf(failure));
-        const again = await run(tab, browserName, shrunk, `${name}-shrunk`);
+        const shrunk = await shrink(tabs, record, prefix, name, kindOf(failure));
+        const again = await run(tabs, record, shrunk, `${name}-shrunk`);
         const where = failure.at < steps.length ? `step ${failure.at + 1} of ${steps.length}` : 'the end of the sequence';
         assert.fail(`GLSKETCH_WEB_RANDOM_SEED=${SEED}, sequence ${number}: ${where} ` +
           `failed: ${failure.message}\nThe shortest sequence found that still fails (${shrunk.length} steps), ` +

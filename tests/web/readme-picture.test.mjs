@@ -15,30 +15,30 @@ import { OUTPUT_FOLDER, browserForTests, tabPerTest } from './browsers.mjs';
 import {
   COLOURS, canvasBox, chooseByTouch, fromPng, grab, lineAngle, longPress, phone,
   pictureProblems, samePixels, save, screenshot, tap,
-} from './session.mjs';
+} from './tab.mjs';
 
 const PICTURE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../docs/glsketch-phone.png');
 
 describe('the README\'s phone picture', () => {
-  const tab = tabPerTest(browserForTests('chromium'));
+  const tabs = tabPerTest(browserForTests('chromium'));
 
   test('shows what the page draws on a phone', async () => {
-    const session = await tab.open(phone(390, 844));
-    const { height } = await canvasBox(session);
+    const tab = await tabs.open(phone(390, 844));
+    const { height } = await canvasBox(tab);
     // Each kind in a colour, left of where the menu opens.
     const shapes = [];
     const placed = [['Line', 'Red', 60, 120], ['Triangle', 'Green', 180, 120], ['Square', 'Blue', 60, 240],
       ['Pentagon', 'White', 180, 240], ['Circle', 'Red', 120, 370]];
     for (const [kind, colour, x, y] of placed) {
-      await chooseByTouch(session, colour);
-      await chooseByTouch(session, kind);
-      await tap(session, x, y);
+      await chooseByTouch(tab, colour);
+      await chooseByTouch(tab, kind);
+      await tap(tab, x, y);
       shapes.push({ kind, colour: COLOURS[colour], x, y: height - y, angle: lineAngle(0), sides: 40 });
     }
-    assert.deepEqual(pictureProblems(await grab(session), shapes), [], 'the shapes are not as placed');
-    await longPress(session, 300, 60);
-    const drawn = await screenshot(session);
-    await tab.close();
+    assert.deepEqual(pictureProblems(await grab(tab), shapes), [], 'the shapes are not as placed');
+    await longPress(tab, 300, 60);
+    const drawn = await screenshot(tab);
+    await tabs.close();
 
     if (process.env.GLSKETCH_WRITE_README_PICTURE === '1') {
       writeFileSync(PICTURE, readFileSync(await save(drawn, path.join(OUTPUT_FOLDER, 'readme-phone.png'))));

@@ -1,38 +1,37 @@
-// glsketch's page by touch, as on a phone: Chromium with puppeteer's device
-// emulation (touch, a coarse pointer, a 390x844 screen, turned, ratio 2 and
-// 3), Firefox with touch sent through WebDriver BiDi's pointer actions and
-// its viewport as narrow. Each test checks what reached the program's mouse
-// callback and the picture the browser shows.
+// glsketch's page by touch, as on a phone of 390x844, and turned: taps,
+// drifts, second fingers and cancelled touches, long presses and the menu
+// near the screen's edges; where the browser emulates a phone wholly (a
+// coarse pointer, pixel ratios 2 and 3, touch scrolling), what that adds.
+// Each test checks what reached the program's mouse callback and the picture
+// the browser shows.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { BROWSERS, OUTPUT_FOLDER, browserForTests, expectPicture as expectShown, tabPerTest } from './browsers.mjs';
+import { BROWSERS, OUTPUT_FOLDER, browserForTests, expectPicture as expectShown, missing, tabPerTest } from './browsers.mjs';
 import {
-  BLACK, COLOURS, COLOUR_ENTRIES, MAIN_ENTRIES, callRows as calls, canvasBox, chooseByTouch, clickCalls,
+  BLACK, COLOURS, COLOUR_ENTRIES, MAIN_ENTRIES, callRows as calls, canvasBox, cancelTouch, chooseByTouch, clickCalls,
   countLit, grab, lineAngle, longPress, lowerLeft, menuBoxes, nextFrames, openMenus, pastALongPress,
   phone, pictureProblems, samePixels, save, screenshot, tap, tapEntry, touchDown,
-} from './session.mjs';
+} from './tab.mjs';
 
 const PORTRAIT = phone(390, 844);
 const TURNED = phone(844, 390);
 
 for (const name of Object.keys(BROWSERS)) {
-  // WebKit's driver sends a touch pointer's actions as a mouse's.
-  const skip = name === 'webkit' && 'WebKit\'s driver sends no touch: its touch pointer arrives as a mouse';
-  describe(`${name} by touch`, { skip }, () => {
+  describe(`${name} by touch`, { skip: missing(BROWSERS[name], 'touch') }, () => {
     const browser = browserForTests(name);
-    const tab = tabPerTest(browser);
-    let session = null;
+    const tabs = tabPerTest(browser);
+    let tab = null;
 
     async function open(viewport = PORTRAIT) {
-      session = await tab.open(viewport);
-      return session;
+      tab = await tabs.open(viewport);
+      return tab;
     }
 
-    const expectPicture = (shapes, what) => expectShown(session, shapes, what, `${name}-touch`);
+    const expectPicture = (shapes, what) => expectShown(tab, shapes, what, `${name}-touch`);
 
     const line = async (shapes, x, y) => {
-      const { height } = await canvasBox(session);
+      const { height } = await canvasBox(tab);
       shapes.push({ kind: 'Line', colour: COLOURS.Red, angle: lineAngle(shapes.length), x, y: height - y });
     };
 
@@ -40,7 +39,7 @@ for (const name of Object.keys(BROWSERS)) {
     const tapLines = async (points) => {
       const shapes = [];
       for (const [x, y] of points) {
-        await tap(session, x, y);
+        await tap(tab, x, y);
         await line(shapes, x, y);
       }
       return shapes;
@@ -50,67 +49,64 @@ for (const name of Object.keys(BROWSERS)) {
       await open();
       const shapes = await tapLines([[60, 60], [300, 400]]);
       // A finger that drifts a little before it lifts taps where it landed.
-      const drifting = await touchDown(session, 150, 200);
+      const drifting = await touchDown(tab, 150, 200);
       await drifting.move(154, 203);
       await drifting.end();
-      await nextFrames(session);
+      await nextFrames(tab);
       await line(shapes, 150, 200);
-      assert.deepEqual(await calls(session), clickCalls([60, 60], [300, 400], [150, 200]));
+      assert.deepEqual(await calls(tab), clickCalls([60, 60], [300, 400], [150, 200]));
 
       // None of these is a tap.
-      const away = await touchDown(session, 200, 100);
+      const away = await touchDown(tab, 200, 100);
       await away.move(200, 160);
       await away.end();
-      const first = await touchDown(session, 100, 300);
-      const second = await touchDown(session, 250, 300);
+      const first = await touchDown(tab, 100, 300);
+      const second = await touchDown(tab, 250, 300);
       await second.end();
       await first.end();
-      if (name === 'chromium') {
-        const cdp = await session.page.createCDPSession();
-        const box = await canvasBox(session);
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: box.x + 80, y: box.y + 150 }] });
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
-        await cdp.detach();
+      if (browser.can.cancelTouch) {
+        const box = await canvasBox(tab);
+        await cancelTouch(tab, box.x + 80, box.y + 150);
       }
-      await nextFrames(session);
-      assert.deepEqual(await calls(session), clickCalls([60, 60], [300, 400], [150, 200]),
+      await nextFrames(tab);
+      assert.deepEqual(await calls(tab), clickCalls([60, 60], [300, 400], [150, 200]),
         'a drifting finger, two fingers or a cancelled touch reached the program');
       await expectPicture(shapes, 'taps where the fingers landed');
       // After all that, a tap is a tap again.
-      await tap(session, 250, 150);
-      assert.deepEqual(await calls(session), clickCalls([60, 60], [300, 400], [150, 200], [250, 150]),
+      await tap(tab, 250, 150);
+      assert.deepEqual(await calls(tab), clickCalls([60, 60], [300, 400], [150, 200], [250, 150]),
         'a tap after a drifting finger, two fingers or a cancelled touch did not reach the program');
     });
 
     test('a long press opens the menu at the finger; taps choose, "Color" opens its submenu, a tap outside closes', async () => {
       await open();
-      await session.page.evaluate(() => {
+      await tab.page.evaluate(() => {
         window.contextMenus = [];
         window.addEventListener('contextmenu', (event) => window.contextMenus.push(event.defaultPrevented));
       });
-      await longPress(session, 40, 50);
-      assert.deepEqual(await openMenus(session), [MAIN_ENTRIES]);
-      const [menu] = await menuBoxes(session);
-      const box = await canvasBox(session);
+      await longPress(tab, 40, 50);
+      assert.deepEqual(await openMenus(tab), [MAIN_ENTRIES]);
+      const [menu] = await menuBoxes(tab);
+      const box = await canvasBox(tab);
       assert.deepEqual([menu.left, menu.top], [box.x + 40, box.y + 50], 'the menu is not at the finger');
-      assert.deepEqual(await calls(session), [], 'the long press reached the program');
+      assert.deepEqual(await calls(tab), [], 'the long press reached the program');
 
-      await tapEntry(session, 0, 'Color');
-      assert.deepEqual(await openMenus(session), [MAIN_ENTRIES, COLOUR_ENTRIES], 'a tap on "Color" did not open its submenu');
-      await tapEntry(session, 1, 'Green');
-      assert.deepEqual(await openMenus(session), []);
-      await chooseByTouch(session, 'Square');
-      await tap(session, 120, 300);
+      await tapEntry(tab, 0, 'Color');
+      assert.deepEqual(await openMenus(tab), [MAIN_ENTRIES, COLOUR_ENTRIES], 'a tap on "Color" did not open its submenu');
+      await tapEntry(tab, 1, 'Green');
+      assert.deepEqual(await openMenus(tab), []);
+      await chooseByTouch(tab, 'Square');
+      await tap(tab, 120, 300);
       const shapes = [{ kind: 'Square', colour: COLOURS.Green, x: 120, y: box.height - 300 }];
 
       // A tap outside an open menu closes it, and places nothing.
-      await longPress(session, 200, 100);
-      await tap(session, 30, 440);
-      assert.deepEqual(await openMenus(session), [], 'a tap outside left the menu open');
-      assert.deepEqual(await calls(session), clickCalls([120, 300]), 'a tap for the menu reached the program');
-      const contextMenus = await session.page.evaluate(() => window.contextMenus);
+      await longPress(tab, 200, 100);
+      await tap(tab, 30, 440);
+      assert.deepEqual(await openMenus(tab), [], 'a tap outside left the menu open');
+      assert.deepEqual(await calls(tab), clickCalls([120, 300]), 'a tap for the menu reached the program');
+      const contextMenus = await tab.page.evaluate(() => window.contextMenus);
       assert.ok(contextMenus.every((prevented) => prevented), 'the browser\'s own menu was not kept from the canvas');
-      assert.equal(await session.page.evaluate(() => String(getSelection())), '', 'touch selected text');
+      assert.equal(await tab.page.evaluate(() => String(getSelection())), '', 'touch selected text');
       await expectPicture(shapes, 'a green square chosen by touch');
     });
 
@@ -118,15 +114,15 @@ for (const name of Object.keys(BROWSERS)) {
       await open();
       const screens = [[320, 568], [390, 844], [430, 932], [844, 390], [568, 320], [1024, 768]];
       for (const [width, height] of screens) {
-        await session.page.setViewport(width === 1024 ? { width, height, deviceScaleFactor: 1 } : phone(width, height));
-        await session.page.waitForFunction(() => {
+        await tab.page.setViewport(width === 1024 ? { width, height, deviceScaleFactor: 1 } : phone(width, height));
+        await tab.page.waitForFunction(() => {
           const canvas = document.getElementById('canvas');
           const frame = canvas.parentElement.getBoundingClientRect();
           return canvas.width === Math.round(canvas.getBoundingClientRect().width) &&
             frame.right <= document.documentElement.clientWidth && frame.bottom <= document.documentElement.clientHeight;
         }, { timeout: 20000 }).catch(() => {});
-        await nextFrames(session);
-        const seen = await session.page.evaluate(() => {
+        await nextFrames(tab);
+        const seen = await tab.page.evaluate(() => {
           const canvas = document.getElementById('canvas');
           const shown = canvas.getBoundingClientRect();
           const frame = canvas.parentElement.getBoundingClientRect();
@@ -160,12 +156,12 @@ for (const name of Object.keys(BROWSERS)) {
       const shapes = await tapLines([[60, 420], [250, 300]]);
       const upright = await expectPicture(shapes, 'upright');
       // A menu open as the phone turns closes, choosing nothing.
-      await longPress(session, 10, 10);
-      await session.page.setViewport(TURNED);
-      await session.page.waitForFunction(() => document.getElementById('canvas').width > 390, { timeout: 20000 });
-      await nextFrames(session);
-      assert.deepEqual(await openMenus(session), [], 'the menu stayed open as the phone turned');
-      const turned = await grab(session);
+      await longPress(tab, 10, 10);
+      await tab.page.setViewport(TURNED);
+      await tab.page.waitForFunction(() => document.getElementById('canvas').width > 390, { timeout: 20000 });
+      await nextFrames(tab);
+      assert.deepEqual(await openMenus(tab), [], 'the menu stayed open as the phone turned');
+      const turned = await grab(tab);
       const width = Math.min(upright.width, turned.width);
       const height = Math.min(upright.height, turned.height);
       assert.ok(turned.height < upright.height, 'the turned window is not lower');
@@ -173,7 +169,7 @@ for (const name of Object.keys(BROWSERS)) {
         `the shapes moved: ${await save(turned, path.join(OUTPUT_FOLDER, `${name}-touch-turned.png`))}`);
       assert.equal(countLit(turned), countLit(upright), 'a shape was cut or drawn twice');
       // A tap after turning lands under the finger: the program knows the new size.
-      await tap(session, 600, 100);
+      await tap(tab, 600, 100);
       const moved = shapes.map((shape) => ({ ...shape }));
       await line(moved, 600, 100);
       await expectPicture(moved, 'a tap after turning');
@@ -181,34 +177,34 @@ for (const name of Object.keys(BROWSERS)) {
 
     test('a long press or a tap across a resize places nothing and opens no menu', async () => {
       await open();
-      const finger = await touchDown(session, 100, 100);
-      await session.page.setViewport(TURNED);
-      await session.page.waitForFunction(() => document.getElementById('canvas').width > 390, { timeout: 20000 });
+      const finger = await touchDown(tab, 100, 100);
+      await tab.page.setViewport(TURNED);
+      await tab.page.waitForFunction(() => document.getElementById('canvas').width > 390, { timeout: 20000 });
       await pastALongPress();
-      assert.deepEqual(await openMenus(session), [], 'a long press across a resize opened the menu');
+      assert.deepEqual(await openMenus(tab), [], 'a long press across a resize opened the menu');
       await finger.end();
-      const quick = await touchDown(session, 200, 100);
-      await session.page.setViewport(PORTRAIT);
-      await session.page.waitForFunction(() => document.getElementById('canvas').width < 390, { timeout: 20000 });
+      const quick = await touchDown(tab, 200, 100);
+      await tab.page.setViewport(PORTRAIT);
+      await tab.page.waitForFunction(() => document.getElementById('canvas').width < 390, { timeout: 20000 });
       await quick.end();
-      await nextFrames(session);
-      assert.deepEqual(await calls(session), [], 'a touch across a resize reached the program');
-      assert.equal(countLit(await grab(session)), 0);
+      await nextFrames(tab);
+      assert.deepEqual(await calls(tab), [], 'a touch across a resize reached the program');
+      assert.equal(countLit(await grab(tab)), 0);
       // Touch works again after that.
-      await tap(session, 100, 100);
-      assert.deepEqual(await calls(session), clickCalls([100, 100]));
+      await tap(tab, 100, 100);
+      assert.deepEqual(await calls(tab), clickCalls([100, 100]));
     });
 
     test('the menu opens wholly on the screen, near its edges too', async () => {
       await open();
-      const { width, height } = await canvasBox(session);
-      const coarse = await session.page.evaluate(() => matchMedia('(any-pointer: coarse)').matches);
-      assert.equal(coarse, name === 'chromium', 'the emulated phone should have a coarse pointer, Firefox none');
+      const { width, height } = await canvasBox(tab);
+      const coarse = await tab.page.evaluate(() => matchMedia('(any-pointer: coarse)').matches);
+      assert.equal(coarse, browser.can.emulatesPhone, 'a coarse pointer exactly where the browser emulates a phone');
       for (const [x, y] of [[width - 2, 4], [4, height - 2], [width - 2, height - 2]]) {
-        await longPress(session, x, y);
-        await tapEntry(session, 0, 'Color');
-        const menus = await menuBoxes(session);
-        const viewport = await session.page.evaluate(() => [document.documentElement.clientWidth, document.documentElement.clientHeight]);
+        await longPress(tab, x, y);
+        await tapEntry(tab, 0, 'Color');
+        const menus = await menuBoxes(tab);
+        const viewport = await tab.page.evaluate(() => [document.documentElement.clientWidth, document.documentElement.clientHeight]);
         assert.equal(menus.length, 2);
         for (const menu of menus) {
           assert.ok(menu.left >= 0 && menu.top >= 0 && menu.right <= viewport[0] && menu.bottom <= viewport[1],
@@ -218,21 +214,21 @@ for (const name of Object.keys(BROWSERS)) {
           }
         }
         assert.ok(menus[1].left >= menus[0].right || menus[1].right <= menus[0].left, 'the submenu covers its menu');
-        await tap(session, width / 2, 2);  // outside the menus
-        assert.deepEqual(await openMenus(session), []);
+        await tap(tab, width / 2, 2);  // outside the menus
+        assert.deepEqual(await openMenus(tab), []);
       }
-      assert.deepEqual(await calls(session), []);
+      assert.deepEqual(await calls(tab), []);
     });
 
-    if (name === 'chromium') {
+    if (browser.can.emulatesPhone) {
       test('on dense screens each picture pixel is a block of whole device pixels, unblended', async () => {
         for (const ratio of [2, 3]) {
           await open(phone(390, 844, ratio));
-          await tap(session, 100, 120);
-          await chooseByTouch(session, 'Circle');
-          await tap(session, 200, 300);
-          const box = await canvasBox(session);
-          const shown = await screenshot(session, { x: box.x, y: box.y, width: box.width, height: box.height });
+          await tap(tab, 100, 120);
+          await chooseByTouch(tab, 'Circle');
+          await tap(tab, 200, 300);
+          const box = await canvasBox(tab);
+          const shown = await screenshot(tab, { x: box.x, y: box.y, width: box.width, height: box.height });
           assert.deepEqual([shown.width, shown.height], [box.width * ratio, box.height * ratio]);
           let blended = 0;
           let unevenBlocks = 0;
@@ -258,42 +254,42 @@ for (const name of Object.keys(BROWSERS)) {
             { kind: 'Line', colour: COLOURS.Red, angle: lineAngle(0), x: 100, y: box.height - 120 },
             { kind: 'Circle', colour: COLOURS.Red, sides: 40, x: 200, y: box.height - 300 }]);
           assert.deepEqual(problems, [], `at ratio ${ratio}: ${file}`);
-          await tab.close();
+          await tabs.close();
         }
       });
 
       test('on a low screen the menu scrolls by touch, and its last entry is reached', async () => {
         await open(phone(568, 300));
-        await longPress(session, 10, 10);
-        const [menu] = await menuBoxes(session);
+        await longPress(tab, 10, 10);
+        const [menu] = await menuBoxes(tab);
         const quit = menu.entries.at(-1);
         assert.ok(menu.bottom <= 300 && quit.bottom > menu.bottom, `the menu fits without scrolling: ${JSON.stringify(menu)}`);
         const [x, y] = [menu.left + 20, menu.bottom - 30];  // on the page
-        const finger = await session.page.touchscreen.touchStart(x, y);
+        const finger = await tab.page.touchscreen.touchStart(x, y);
         for (let step = 1; step <= 6; step++) await finger.move(x, y - 25 * step);
         await finger.end();
-        await nextFrames(session);
-        assert.deepEqual(await openMenus(session), [MAIN_ENTRIES], 'scrolling the menu chose from it or closed it');
-        await tapEntry(session, 0, 'Quit');
-        await session.page.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 20000 });
-        assert.deepEqual(await calls(session), []);
+        await nextFrames(tab);
+        assert.deepEqual(await openMenus(tab), [MAIN_ENTRIES], 'scrolling the menu chose from it or closed it');
+        await tapEntry(tab, 0, 'Quit');
+        await tab.page.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 20000 });
+        assert.deepEqual(await calls(tab), []);
       });
 
       test('touches on the window never scroll the page; elsewhere they do', async () => {
         await open(TURNED);
         const swipe = async (x, y) => {
-          const finger = await touchDown(session, x, y);
+          const finger = await touchDown(tab, x, y);
           for (let step = 1; step <= 6; step++) await finger.move(x, y - 30 * step);
           await finger.end();
-          await nextFrames(session);
-          return session.page.evaluate(() => scrollY);
+          await nextFrames(tab);
+          return tab.page.evaluate(() => scrollY);
         };
-        const { height } = await canvasBox(session);
+        const { height } = await canvasBox(tab);
         assert.equal(await swipe(300, height - 10), 0, 'a swipe on the window scrolled the page');
-        const help = await session.page.$eval('#help', (element) => element.getBoundingClientRect().top);
-        const box = await canvasBox(session);
+        const help = await tab.page.$eval('#help', (element) => element.getBoundingClientRect().top);
+        const box = await canvasBox(tab);
         assert.ok(await swipe(300, help - box.y + 5) > 0, 'a swipe on the help text did not scroll: the check above proves nothing');
-        assert.deepEqual(await calls(session), []);
+        assert.deepEqual(await calls(tab), []);
       });
     }
   });

@@ -1,14 +1,17 @@
-// WebKit, as WebKitGTK's MiniBrowser driven by WebKitWebDriver (WebDriver
-// classic, through selenium-webdriver from npm), behind the few calls of
-// puppeteer's Browser and Page that the tests make, so that the same tests
-// run in it: newPage, evaluate, waitForFunction, the mouse, the keyboard,
-// screenshots.
+// WebKit's driver: WebKitGTK's MiniBrowser driven by WebKitWebDriver
+// (WebDriver classic, through selenium-webdriver from npm), behind the calls
+// of puppeteer's Browser and Page that tab.mjs makes, so that the same tests
+// run in it: newPage, evaluate, waitForFunction, the mouse, the touchscreen,
+// the keyboard, screenshots. What only WebDriver has (its pointer actions of
+// a pen, minimising a window, reading the console) tab.mjs reaches as this
+// driver's ways; what it lacks, WebKit's record says (browsers.mjs).
+// Start reading at startWebKit, then WebKitPage.
 //
 // What the driver cannot do, and what stands in for it here:
 // - It has no console log: the tests' server puts console-watch.js first in
-//   the page, and what it saw is read back and given to the page's 'console'
-//   and 'pageerror' listeners (see there for what it misses). Requests are
-//   read from the page's resource timing.
+//   the page (browsers.mjs), and what it saw is read back (readConsole) and
+//   given to the page's 'console' and 'pageerror' listeners (see there for
+//   what it misses). Requests are read from the page's resource timing.
 // - It drives one session at a time, and each page here is a session of its
 //   own, in a MiniBrowser of its own. That also keeps the driver's right
 //   button from leaking from one test into the next: once a right button has
@@ -23,13 +26,12 @@
 // - A tab it opens stays behind the page, so it cannot hide the page that
 //   way: the page's window is minimised instead (minimize()).
 // - A touch pointer arrives as a mouse, and there is no way to set a device
-//   scale factor or to run a script before the page's own.
+//   scale factor or to run a script before the page's own (the tests' server
+//   puts such scripts first in the page, for every browser alike).
 // - window/rect sizes the window, not the viewport: the window is sized
 //   again by what the browser's own bars took.
 import { spawn } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { existsSync, readdirSync } from 'node:fs';
 import { createServer } from 'node:net';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -62,36 +64,6 @@ const BOUND = 20000;
 export const WEBKIT_SCREEN = { width: 4096, height: 3072 };
 const WINDOW_AT = { x: WEBKIT_SCREEN.width / 2 - 20, y: WEBKIT_SCREEN.height / 2 - 10 };
 
-export const CONSOLE_WATCH = path.join(path.dirname(fileURLToPath(import.meta.url)), 'console-watch.js');
-export const CONSOLE_WATCH_PATH = '/glsketch-console-watch.js';
-
-// The page with console-watch.js, at src, as the first thing in its <head>,
-// before any of the page's own scripts, styles and policy.
-export function withConsoleWatch(html, src) {
-  const head = html.indexOf('<head>');
-  if (head < 0) throw new Error('the page has no <head> for console-watch.js');
-  const at = head + '<head>'.length;
-  return `${html.slice(0, at)}\n<script src="${src}"></script>${html.slice(at)}`;
-}
-
-// A page opened from the disk is opened from a copy of its folder whose
-// pages have console-watch.js: resolves to the copy's URL.
-function watchedCopy(url, copies) {
-  const file = fileURLToPath(url);
-  const folder = path.dirname(file);
-  if (!copies.has(folder)) {
-    const copy = mkdtempSync(path.join(tmpdir(), 'glsketch-webkit-page-'));
-    cpSync(folder, copy, { recursive: true });
-    cpSync(CONSOLE_WATCH, path.join(copy, path.basename(CONSOLE_WATCH)));
-    for (const name of readdirSync(copy).filter((n) => n.endsWith('.html'))) {
-      const html = readFileSync(path.join(copy, name), 'utf8');
-      writeFileSync(path.join(copy, name), withConsoleWatch(html, path.basename(CONSOLE_WATCH)));
-    }
-    copies.set(folder, copy);
-  }
-  return pathToFileURL(path.join(copies.get(folder), path.basename(file))).href;
-}
-
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
@@ -106,10 +78,11 @@ function freePort() {
 const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Starts WebKitWebDriver on a port of its own, showing its browsers on
-// display, with env. Resolves to a browser as puppeteer's: newPage(),
-// close(); each page a session in a MiniBrowser of its own. Fails saying
-// why when the driver or the browser cannot start.
-export async function startWebKit(env, display) {
+// display, with env; windowManager: one runs there, so that a page's window
+// can be minimised. Resolves to a browser as puppeteer's: newPage(),
+// close(); each page a WebDriver session in a MiniBrowser of its own. Fails
+// saying why when the driver or the browser cannot start.
+export async function startWebKit(env, display, { windowManager = false } = {}) {
   const binary = miniBrowser();
   if (!existsSync(WEBKIT_DRIVER)) {
     throw new Error(`${WEBKIT_DRIVER} is missing: install the Debian package webkit2gtk-driver`);
@@ -154,7 +127,6 @@ export async function startWebKit(env, display) {
     'webkitgtk:browserOptions': { binary, args: ['--automation'] },
   });
   const pages = new Set();
-  const copies = new Map();
   const startSession = async () => {
     try {
       const driver = WebDriver.createSession(new http.Executor(new http.HttpClient(url)), capabilities);
@@ -172,8 +144,7 @@ export async function startWebKit(env, display) {
     }
   };
   const browser = {
-    copies,
-    protocol: 'webdriver',
+    windowManager,
     pages: () => pages,
     // A page of a session of its own; or, with { type: 'window' } or while
     // such a window is open, a window of the session open now.
@@ -204,7 +175,6 @@ export async function startWebKit(env, display) {
     async close() {
       for (const page of [...pages]) await page.close().catch(() => {});
       await stop();
-      for (const copy of copies.values()) rmSync(copy, { recursive: true, force: true });
     },
   };
   return browser;
@@ -270,6 +240,24 @@ class WebKitPage {
         await page.mouse.up({ button });
       },
     };
+    // A finger as WebDriver's touch pointer, each finger a pointer of its
+    // own. (WebKitGTK's driver sends it as a mouse: the browser's record
+    // says so, and the tests ask it before they touch.)
+    let fingers = 0;
+    const touchStart = (x, y) => {
+      const id = `finger-${fingers += 1}`;
+      const act = (action) => page.run(() => page.act('pointer', id, [action], { pointerType: 'touch' }));
+      const move = (toX, toY) => act({ type: 'pointerMove', origin: 'viewport', duration: 0, x: Math.round(toX), y: Math.round(toY) });
+      return (async () => {
+        await move(x, y);
+        await act({ type: 'pointerDown', button: 0 });
+        return { move, end: () => act({ type: 'pointerUp', button: 0 }) };
+      })();
+    };
+    this.touchscreen = {
+      touchStart,
+      tap: async (x, y) => (await touchStart(x, y)).end(),
+    };
     this.keyboard = {
       down: (key) => page.run(() => page.act('key', 'keyboard', [{ type: 'keyDown', value: keyValue(key) }])),
       up: (key) => page.run(() => page.act('key', 'keyboard', [{ type: 'keyUp', value: keyValue(key) }])),
@@ -306,6 +294,10 @@ class WebKitPage {
   // at its size and resolves once the page is shown again. (A tab that the
   // driver opens stays behind the page, so it cannot hide it.)
   minimize() {
+    if (!this.owner.windowManager) {
+      throw new Error('WebKit\'s window is minimised through a window manager, and none was started: ' +
+        'start the browser with { hidesPage: true }');
+    }
     const visibility = (state) => this.waitForFunction((s) => document.visibilityState === s, {}, state);
     return (async () => {
       await this.run(() => this.driver.manage().window().minimize());
@@ -338,7 +330,7 @@ class WebKitPage {
     // none of the page's scripts.
     if (seen === null && html && /^(https?|file):/.test(await this.driver.getCurrentUrl())) {
       throw new Error('console-watch.js is not in the page: WebKit\'s console would go unseen ' +
-        '(serve the page with serveFolder(folder, { watchConsole: true }))');
+        '(serve it with serveFor(record, folder), or open a copy from diskCopyFor(record, folder))');
     }
     for (const entry of seen ?? []) {
       if (entry.kind === 'pageerror') {
@@ -354,14 +346,14 @@ class WebKitPage {
     }
   }
 
-  // The window is sized, and sized again by what the browser's own bars
-  // took, until the viewport has the size; GTK sizes the window a moment
-  // after the driver answers.
   // What the page wrote so far, handed to the listeners now.
   readConsole() {
     return this.run(() => this.drain());
   }
 
+  // The window is sized, and sized again by what the browser's own bars
+  // took, until the viewport has the size; GTK sizes the window a moment
+  // after the driver answers.
   async setViewport({ width, height }) {
     this.viewport = { width, height };
     await this.run(async () => {
@@ -388,14 +380,10 @@ class WebKitPage {
     });
   }
 
-  evaluateOnNewDocument() {
-    throw new Error('WebKit\'s driver cannot run a script before the page\'s own');
-  }
-
   goto(url) {
     return this.run(async () => {
       await this.drain().catch(() => {});
-      await this.driver.get(url.startsWith('file:') ? watchedCopy(url, this.owner.copies) : url);
+      await this.driver.get(url);
       this.lastUrl = await this.driver.getCurrentUrl();
     });
   }
@@ -534,11 +522,10 @@ class WebKitElement {
     });
   }
 
-  // The element as shown, cut from the viewport's screenshot: the driver's
+  // The element as shown, cut from the viewport's screenshot (the driver's
   // own element screenshot came back black for a canvas partly outside the
-  // viewport.
-  // Scrolled into the viewport first, as puppeteer does, and shot once the
-  // scroll has been drawn.
+  // viewport), scrolled into the viewport first, as puppeteer does, and shot
+  // once the scroll has been drawn.
   async screenshot() {
     let box = await this.boundingBox();
     const [width, height] = await this.page.evaluate(() => [innerWidth, innerHeight]);

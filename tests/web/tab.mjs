@@ -1,8 +1,12 @@
 // One glsketch page in a browser tab, used as a person uses it: the pointer
-// and the keys, the menu, the frame's corner; and what it shows, read back as
-// a screenshot of the canvas.
+// and the keys, the menu, the frame's corner, a finger and a pen, the page
+// hidden; and what it shows, read back as a screenshot of the canvas. The
+// same operations in every browser: what a driver does its own way is in
+// WAYS, one entry per driver, and what it cannot do fails saying why in the
+// browser's record's words (browsers.mjs). Start at openPage, then the
+// operations' sections.
 //
-// Besides the picture, a session records what reaches the program's mouse
+// Besides the picture, a tab records what reaches the program's mouse
 // callback: the tab's console and uncaught errors, and every request the page
 // makes. The mouse callback is watched where emscripten's GLUT looks it up on
 // every press: getWasmTableEntry, a global of the page's script (Debian's
@@ -21,39 +25,40 @@ export const BOUND = 20000;  // for anything the page does; generous for a loade
 
 // The desktop's viewport, and a phone's as puppeteer emulates it (Firefox
 // takes only its size and ratio).
-export const DESKTOP = { width: 1024, height: 768, deviceScaleFactor: 1 };
+export const DESKTOP_VIEWPORT = { width: 1024, height: 768, deviceScaleFactor: 1 };
 export function phone(width, height, deviceScaleFactor = 1) {
   return { width, height, deviceScaleFactor, isMobile: true, hasTouch: true };
 }
 
-// Opens the page at url in a new tab and waits for glsketch's first frame;
-// beforeLoad, a function, runs in the tab before the page's own scripts.
-export async function openPage(browser, url, viewport = DESKTOP, { beforeLoad = null } = {}) {
-  const page = await browser.newPage();
+// Opens the page at url in a new tab of started's browser ({ browser,
+// record }, as startBrowser and browserForTests give) and waits for
+// glsketch's first frame. Resolves to the tab: { page, record, console,
+// requests }.
+export async function openPage(started, url, viewport = DESKTOP_VIEWPORT) {
+  const page = await started.browser.newPage();
   await page.setViewport(viewport);
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
-  const session = { page, console: [], requests: [] };
-  page.on('console', (message) => session.console.push(`console.${message.type()}: ${message.text()}`));
-  page.on('pageerror', (error) => session.console.push(`uncaught: ${error.message ?? error}`));
-  page.on('request', (request) => session.requests.push(request.url()));
+  const tab = { page, record: started.record, console: [], requests: [] };
+  page.on('console', (message) => tab.console.push(`console.${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => tab.console.push(`uncaught: ${error.message ?? error}`));
+  page.on('request', (request) => tab.requests.push(request.url()));
   await page.goto(url);
-  await waitForStart(session);
-  return session;
+  await waitForStart(tab);
+  return tab;
 }
 
 // glsketch has started when it has set its title and its callbacks, and drawn a frame.
-export async function waitForProgram(session) {
-  await session.page.waitForFunction(
+export async function waitForProgram(tab) {
+  await tab.page.waitForFunction(
     (title) => document.querySelector('title').textContent === title &&
       typeof GLUT !== 'undefined' && GLUT.mouseFunc !== null, { timeout: BOUND }, TITLE);
-  await nextFrames(session);
+  await nextFrames(tab);
 }
 
 // The same, and then the program's mouse and keyboard callbacks watched.
-export async function waitForStart(session) {
-  await waitForProgram(session);
+export async function waitForStart(tab) {
+  await waitForProgram(tab);
   // The program's mouse and keyboard callbacks, watched where GLUT calls them.
-  await session.page.evaluate(() => {
+  await tab.page.evaluate(() => {
     const watch = (index, note) => {
       if (!index) return;
       const program = getWasmTableEntry(index);
@@ -74,110 +79,110 @@ export async function waitForStart(session) {
 }
 
 // Two animation frames: a redisplay asked for by the input before has run.
-export async function nextFrames(session) {
-  await session.page.evaluate(() => new Promise((resolve) => {
+export async function nextFrames(tab) {
+  await tab.page.evaluate(() => new Promise((resolve) => {
     requestAnimationFrame(() => requestAnimationFrame(resolve));
   }));
 }
 
 // What reached the program's mouse callback since the start, in order:
 // { button, state, x, y } with GLUT's numbers (state 0 press, 1 release).
-export async function mouseCalls(session) {
-  return session.page.evaluate(() => window.mouseCalls);
+export async function mouseCalls(tab) {
+  return tab.page.evaluate(() => window.mouseCalls);
 }
 
 // The same as rows [button, state, x, y], and the rows that left clicks at
 // these window points give: clickCalls([x, y], ...).
-export async function callRows(session) {
-  return (await mouseCalls(session)).map(({ button, state, x, y }) => [button, state, x, y]);
+export async function callRows(tab) {
+  return (await mouseCalls(tab)).map(({ button, state, x, y }) => [button, state, x, y]);
 }
 export function clickCalls(...points) {
   return points.flatMap(([x, y]) => [[0, 0, x, y], [0, 1, x, y]]);
 }
 
 // The canvas's place on the page.
-export async function canvasBox(session) {
-  return session.page.evaluate(() => {
+export async function canvasBox(tab) {
+  return tab.page.evaluate(() => {
     const box = document.getElementById('canvas').getBoundingClientRect();
     return { x: box.left, y: box.top, width: box.width, height: box.height };
   });
 }
 
 // Page point of a window point (x, y from the canvas's top-left corner).
-async function pagePoint(session, x, y) {
-  const box = await canvasBox(session);
+async function pagePoint(tab, x, y) {
+  const box = await canvasBox(tab);
   return { x: box.x + x, y: box.y + y };
 }
 
-export async function clickAt(session, x, y, button = 'left') {
-  const point = await pagePoint(session, x, y);
-  await session.page.mouse.click(point.x, point.y, { button });
-  await nextFrames(session);
+export async function clickAt(tab, x, y, button = 'left') {
+  const point = await pagePoint(tab, x, y);
+  await tab.page.mouse.click(point.x, point.y, { button });
+  await nextFrames(tab);
 }
 
 // Moves to the element's middle, in two steps so that it sees the pointer
 // arrive, and clicks it.
-async function clickElement(session, element) {
+async function clickElement(tab, element) {
   const box = await element.boundingBox();
   const x = box.x + box.width / 2;
   const y = box.y + box.height / 2;
-  await session.page.mouse.move(x - 2, y);
-  await session.page.mouse.move(x, y);
-  await session.page.mouse.down();
-  await session.page.mouse.up();
+  await tab.page.mouse.move(x - 2, y);
+  await tab.page.mouse.move(x, y);
+  await tab.page.mouse.down();
+  await tab.page.mouse.up();
 }
 
 // The open menus' entries, level by level.
-export async function openMenus(session) {
-  return session.page.evaluate(() => [...document.querySelectorAll('.glut-menu')].map(
+export async function openMenus(tab) {
+  return tab.page.evaluate(() => [...document.querySelectorAll('.glut-menu')].map(
     (menu) => [...menu.querySelectorAll('.glut-menu-entry')].map((entry) => entry.textContent)));
 }
 
 // Right press and release near the window's top-right corner, clear of the
 // shapes, whatever the window's size; waits for the menu.
-export async function openMenu(session, x = null, y = 10) {
-  x ??= Math.max(10, (await canvasBox(session)).width - 120);
-  await clickAt(session, x, y, 'right');
-  await session.page.waitForSelector('.glut-menu', { timeout: BOUND });
+export async function openMenu(tab, x = null, y = 10) {
+  x ??= Math.max(10, (await canvasBox(tab)).width - 120);
+  await clickAt(tab, x, y, 'right');
+  await tab.page.waitForSelector('.glut-menu', { timeout: BOUND });
 }
 
-async function menuEntry(session, level, label) {
-  const menus = await session.page.$$('.glut-menu');
+async function menuEntry(tab, level, label) {
+  const menus = await tab.page.$$('.glut-menu');
   for (const entry of menus.length > level ? await menus[level].$$('.glut-menu-entry') : []) {
     if (await entry.evaluate((e) => e.textContent) === label) return entry;
   }
-  throw new Error(`no entry "${label}" in menu ${level}; the open menus: ${JSON.stringify(await openMenus(session))}`);
+  throw new Error(`no entry "${label}" in menu ${level}; the open menus: ${JSON.stringify(await openMenus(tab))}`);
 }
 
-async function waitForMenusClosed(session) {
-  await session.page.waitForFunction(() => document.querySelector('.glut-menu') === null, { timeout: BOUND });
-  await nextFrames(session);
+async function waitForMenusClosed(tab) {
+  await tab.page.waitForFunction(() => document.querySelector('.glut-menu') === null, { timeout: BOUND });
+  await nextFrames(tab);
 }
 
 // Chooses an entry of the main menu ("Line", ..., "Quit").
-export async function choose(session, label) {
-  await openMenu(session);
-  await clickElement(session, await menuEntry(session, 0, label));
-  await waitForMenusClosed(session);
+export async function choose(tab, label) {
+  await openMenu(tab);
+  await clickElement(tab, await menuEntry(tab, 0, label));
+  await waitForMenusClosed(tab);
 }
 
 // Chooses a colour from the "Color" submenu, which opens on pointing at it.
-export async function chooseColour(session, label) {
-  await openMenu(session);
-  const color = await menuEntry(session, 0, 'Color');
+export async function chooseColour(tab, label) {
+  await openMenu(tab);
+  const color = await menuEntry(tab, 0, 'Color');
   const box = await color.boundingBox();
-  await session.page.mouse.move(box.x + box.width / 2 - 2, box.y + box.height / 2);
-  await session.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await session.page.waitForFunction(() => document.querySelectorAll('.glut-menu').length === 2,
+  await tab.page.mouse.move(box.x + box.width / 2 - 2, box.y + box.height / 2);
+  await tab.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await tab.page.waitForFunction(() => document.querySelectorAll('.glut-menu').length === 2,
     { timeout: BOUND });
-  await clickElement(session, await menuEntry(session, 1, label));
-  await waitForMenusClosed(session);
+  await clickElement(tab, await menuEntry(tab, 1, label));
+  await waitForMenusClosed(tab);
 }
 
 // Types each character: "I" with Shift held, or, with capsLock, "I" as Caps
 // Lock types it (the key "I" without Shift); other characters as they are.
-export async function type(session, keys, { capsLock = false } = {}) {
-  const keyboard = session.page.keyboard;
+export async function type(tab, keys, { capsLock = false } = {}) {
+  const keyboard = tab.page.keyboard;
   for (const key of keys) {
     if (key === 'I' && !capsLock) {
       await keyboard.down('Shift');
@@ -187,31 +192,31 @@ export async function type(session, keys, { capsLock = false } = {}) {
       await keyboard.press(key);
     }
   }
-  await nextFrames(session);
+  await nextFrames(tab);
 }
 
 // Drags the frame's lower-right corner, as a person resizes the picture,
 // until the canvas has the size asked for.
-export async function resize(session, width, height) {
-  const frame = await session.page.evaluate(() => {
+export async function resize(tab, width, height) {
+  const frame = await tab.page.evaluate(() => {
     const box = document.getElementById('frame').getBoundingClientRect();
     return { right: box.right, bottom: box.bottom };
   });
-  const box = await canvasBox(session);
+  const box = await canvasBox(tab);
   // The handle is in the corner of the frame's strip under the canvas.
   const from = { x: frame.right - 3, y: frame.bottom - 3 };
-  const mouse = session.page.mouse;
+  const mouse = tab.page.mouse;
   await mouse.move(from.x, from.y);
   await mouse.down();
   await mouse.move(from.x + (width - box.width) / 2, from.y + (height - box.height) / 2, { steps: 4 });
   await mouse.move(from.x + width - box.width, from.y + height - box.height, { steps: 4 });
   await mouse.up();
   // The size shown: whether the picture has as many pixels is for the test to see.
-  await session.page.waitForFunction((w, h) => {
+  await tab.page.waitForFunction((w, h) => {
     const shown = document.getElementById('canvas').getBoundingClientRect();
     return shown.width === w && shown.height === h;
   }, { timeout: BOUND }, width, height);
-  await nextFrames(session);
+  await nextFrames(tab);
 }
 
 // ---- Pictures ---------------------------------------------------------------
@@ -220,13 +225,13 @@ export async function resize(session, width, height) {
 // rectangle clip. Never beyond the viewport: for that, Chromium lays the page
 // out anew at a size of its own for each shot, and on a busy machine the page
 // then sees its window pass through 1x1, which resizes the program's window.
-export async function screenshot(session, clip = undefined) {
-  return fromPng(Buffer.from(await session.page.screenshot({ type: 'png', captureBeyondViewport: false, clip })));
+export async function screenshot(tab, clip = undefined) {
+  return fromPng(Buffer.from(await tab.page.screenshot({ type: 'png', captureBeyondViewport: false, clip })));
 }
 
 // The canvas as shown: { width, height, pixels: 0xRRGGBB row after row from the top }.
-export async function grab(session) {
-  const canvas = await session.page.$('#canvas');
+export async function grab(tab) {
+  const canvas = await tab.page.$('#canvas');
   return fromPng(Buffer.from(await canvas.screenshot({ type: 'png', captureBeyondViewport: false })));
 }
 
@@ -413,15 +418,15 @@ export function shiftedDown(picture) {
 }
 
 // Plays a scene (scene.txt) on the page; see there for its steps.
-export async function playScene(session, text) {
+export async function playScene(tab, text) {
   for (const line of text.split('\n')) {
     const [step, ...words] = line.trim().split(/\s+/);
     if (step === '' || step.startsWith('#')) continue;
-    if (step === 'colour') await chooseColour(session, words[0]);
-    else if (step === 'kind') await choose(session, words[0]);
-    else if (step === 'click') await clickAt(session, Number(words[0]), Number(words[1]));
-    else if (step === 'keys') await type(session, words[0]);
-    else if (step === 'size') await resize(session, Number(words[0]), Number(words[1]));
+    if (step === 'colour') await chooseColour(tab, words[0]);
+    else if (step === 'kind') await choose(tab, words[0]);
+    else if (step === 'click') await clickAt(tab, Number(words[0]), Number(words[1]));
+    else if (step === 'keys') await type(tab, words[0]);
+    else if (step === 'size') await resize(tab, Number(words[0]), Number(words[1]));
     else throw new Error(`no such step in the scene: ${line}`);
   }
 }
@@ -434,18 +439,18 @@ export function samePixels(a, b) {
 
 // A finger put down at a window point; resolves to its handle ({ move(x, y)
 // in window points, end() }).
-export async function touchDown(session, x, y) {
-  const box = await canvasBox(session);
-  const handle = await session.page.touchscreen.touchStart(box.x + x, box.y + y);
+export async function touchDown(tab, x, y) {
+  const box = await canvasBox(tab);
+  const handle = await tab.page.touchscreen.touchStart(box.x + x, box.y + y);
   return {
     move: (toX, toY) => handle.move(box.x + toX, box.y + toY),
     end: () => handle.end(),
   };
 }
 
-export async function tap(session, x, y) {
-  await (await touchDown(session, x, y)).end();
-  await nextFrames(session);
+export async function tap(tab, x, y) {
+  await (await touchDown(tab, x, y)).end();
+  await nextFrames(tab);
 }
 
 // The page's long press, in ms. pastALongPress() waits well past one: what
@@ -456,38 +461,38 @@ export function pastALongPress() {
 }
 
 // Holds a finger at a window point until a menu opens, then lifts it.
-export async function longPress(session, x, y) {
-  const finger = await touchDown(session, x, y);
-  await session.page.waitForSelector('.glut-menu', { timeout: BOUND });
+export async function longPress(tab, x, y) {
+  const finger = await touchDown(tab, x, y);
+  await tab.page.waitForSelector('.glut-menu', { timeout: BOUND });
   await finger.end();
-  await nextFrames(session);
+  await nextFrames(tab);
 }
 
 // Taps a menu's entry in its middle; level 0 is the menu, 1 its submenu.
-export async function tapEntry(session, level, label) {
-  const box = await (await menuEntry(session, level, label)).boundingBox();
-  await session.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-  await nextFrames(session);
+export async function tapEntry(tab, level, label) {
+  const box = await (await menuEntry(tab, level, label)).boundingBox();
+  await tab.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  await nextFrames(tab);
 }
 
 // Chooses by touch: a long press at a free spot, then taps ("Color" first
 // for a colour).
-export async function chooseByTouch(session, label, { at = [10, 10] } = {}) {
-  await longPress(session, ...at);
+export async function chooseByTouch(tab, label, { at = [10, 10] } = {}) {
+  await longPress(tab, ...at);
   if (COLOUR_ENTRIES.includes(label)) {
-    await tapEntry(session, 0, 'Color');
-    await session.page.waitForFunction(() => document.querySelectorAll('.glut-menu').length === 2,
+    await tapEntry(tab, 0, 'Color');
+    await tab.page.waitForFunction(() => document.querySelectorAll('.glut-menu').length === 2,
       { timeout: BOUND });
-    await tapEntry(session, 1, label);
+    await tapEntry(tab, 1, label);
   } else {
-    await tapEntry(session, 0, label);
+    await tapEntry(tab, 0, label);
   }
-  await waitForMenusClosed(session);
+  await waitForMenusClosed(tab);
 }
 
 // The menus' boxes on the page, level by level, with their entries' boxes.
-export async function menuBoxes(session) {
-  return session.page.evaluate(() => [...document.querySelectorAll('.glut-menu')].map((menu) => {
+export async function menuBoxes(tab) {
+  return tab.page.evaluate(() => [...document.querySelectorAll('.glut-menu')].map((menu) => {
     const box = ({ left, top, right, bottom }) => ({ left, top, right, bottom });
     return { ...box(menu.getBoundingClientRect()),
       entries: [...menu.querySelectorAll('[role=menuitem]')].map((entry) =>
@@ -497,31 +502,31 @@ export async function menuBoxes(session) {
 
 // ---- Keyboard -------------------------------------------------------------
 
-// Presses a key, with modifiers held: press(session, 'ArrowUp', ['Shift']).
-export async function press(session, key, modifiers = []) {
-  const keyboard = session.page.keyboard;
+// Presses a key, with modifiers held: press(tab, 'ArrowUp', ['Shift']).
+export async function press(tab, key, modifiers = []) {
+  const keyboard = tab.page.keyboard;
   for (const modifier of modifiers) await keyboard.down(modifier);
   await keyboard.press(key);
   for (const modifier of [...modifiers].reverse()) await keyboard.up(modifier);
-  await nextFrames(session);
+  await nextFrames(tab);
 }
 
 // The label of the focused menu entry, or the focused element's id.
-export async function focused(session) {
-  return session.page.evaluate(() => {
+export async function focused(tab) {
+  return tab.page.evaluate(() => {
     const element = document.activeElement;
     return element.getAttribute('role') === 'menuitem' ? element.textContent : element.id || element.tagName;
   });
 }
 
-// Closes the session's tab. Resolves to what went wrong besides the test's
+// Closes the tab. Resolves to what went wrong besides the test's
 // own checks: { console: messages, foreign: requests beyond the page's files }.
-export async function closeSession(session) {
-  const origin = new URL(session.page.url()).origin;
-  await session.page.close();
-  const foreign = session.requests.filter((url) =>
+export async function closeTab(tab) {
+  const origin = new URL(tab.page.url()).origin;
+  await tab.page.close();
+  const foreign = tab.requests.filter((url) =>
     origin === 'null' ? !url.startsWith('file:') : new URL(url).origin !== origin);
-  return { console: session.console, foreign };
+  return { console: tab.console, foreign };
 }
 
 // ---- A lost WebGL context ---------------------------------------------------
@@ -529,8 +534,8 @@ export async function closeSession(session) {
 // The browser takes the canvas's WebGL context away, through the extension
 // WEBGL_lose_context, as a phone does to a page in the background; resolves
 // once the page has heard of it.
-export async function loseContext(session) {
-  await session.page.evaluate(() => {
+export async function loseContext(tab) {
+  await tab.page.evaluate(() => {
     const canvas = document.getElementById('canvas');
     if (!window.contextEvents) {
       // The extension's object outlives the loss; the context gives none while lost.
@@ -542,102 +547,264 @@ export async function loseContext(session) {
     }
     window.loseContextExtension.loseContext();
   });
-  await session.page.waitForFunction(() => window.contextEvents.webglcontextlost >
+  await tab.page.waitForFunction(() => window.contextEvents.webglcontextlost >
     window.contextEvents.webglcontextrestored, { timeout: BOUND });
 }
 
 // Asks the browser to give the context back; resolves once it has, and the
 // page has drawn a frame since.
-export async function restoreContext(session) {
-  await session.page.evaluate(() => window.loseContextExtension.restoreContext());
-  await session.page.waitForFunction(() => window.contextEvents.webglcontextlost ===
+export async function restoreContext(tab) {
+  await tab.page.evaluate(() => window.loseContextExtension.restoreContext());
+  await tab.page.waitForFunction(() => window.contextEvents.webglcontextlost ===
     window.contextEvents.webglcontextrestored, { timeout: BOUND }).catch(() => {
     throw new Error(`the browser did not give the WebGL context back within ${BOUND / 1000} s ` +
       '(it does only for a page that asked for it, by preventDefault on webglcontextlost)');
   });
-  await nextFrames(session);
+  await nextFrames(tab);
 }
 
 // What the page says over the picture about a lost context: '' when nothing.
-export async function lostText(session) {
-  return session.page.evaluate(() => {
+export async function lostText(tab) {
+  return tab.page.evaluate(() => {
     const lost = document.getElementById('lost');
     return lost.checkVisibility() ? lost.textContent : '';
   });
 }
 
+// ---- What each driver does its own way -------------------------------------
+
+// Each driver's way of doing what puppeteer's Page does not do alike in the
+// three browsers, or not at all: a tab operation below calls its browser's
+// driver's way.
+const WAYS = {
+  cdp: {
+    pen: cdpPen, cancelTouch: cdpCancelTouch, hide: hideBehindTab, readConsole: async () => {},
+    freeze: cdpFreeze, heapUsed: cdpHeapUsed, scriptsBesidePolicy: bypassPolicy, installability: cdpInstallability,
+    watchBackForwardCache: cdpWatchBackForwardCache,
+    accessibilityTree: (page) => page.accessibility.snapshot({ interestingOnly: false }),
+  },
+  bidi: { pen: bidiPen, hide: hideBehindTab, readConsole: async () => {} },
+  // WebKit's tab (webkit.mjs) runs the tests' scripts beside the page's policy by itself.
+  webdriver: { pen: webdriverPen, hide: minimise, readConsole: (page) => page.readConsole(), scriptsBesidePolicy: async () => {} },
+};
+
+// The ability of the browser's record (browsers.mjs) that each operation
+// needs; one that needs none, every driver has a way for.
+const NEEDS = {
+  pen: 'penLanding', cancelTouch: 'cancelTouch', freeze: 'freeze', heapUsed: 'heap',
+  scriptsBesidePolicy: 'scriptsBesidePolicy', installability: 'installability',
+  watchBackForwardCache: 'backForwardCache', accessibilityTree: 'accessibilityTree',
+};
+
+// The tab's driver's way of doing operation. Fails with the record's words
+// when the browser lacks the ability it needs (a test asks the record
+// first), and says so when the record claims one its driver has no way for.
+function way(tab, operation) {
+  const { record } = tab;
+  const ability = NEEDS[operation];
+  if (ability && !record.can[ability]) throw new Error(`${record.title}: ${record.lacks[ability]}`);
+  const found = WAYS[record.driver][operation];
+  if (!found) throw new Error(`${record.title}'s record does not say it lacks ${ability}, but its driver has no way to ${operation}`);
+  return found;
+}
+
 // ---- The page hidden --------------------------------------------------------
 
-// Hides the page as another app or tab coming to the front does: a second
-// tab brought to the front (in WebKit, the window minimised). Resolves, once the page is hidden, to a function
-// that shows it again and resolves once it is shown.
-export async function hidePage(session) {
-  // WebKit's driver opens its tabs behind the page: its window is minimised
-  // instead, as a person sends the browser away (webkit.mjs).
-  if (session.page.browser().protocol === 'webdriver') {
-    const restore = await session.page.minimize();
-    return async () => {
-      await restore();
-      await nextFrames(session);
-    };
-  }
-  const other = await session.page.browser().newPage();
-  await other.bringToFront();
-  await session.page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: BOUND });
+// Hides the page as another app or tab coming to the front does. Resolves,
+// once the page is hidden, to a function that shows it again and resolves
+// once it is shown. A browser whose record hides by minimising needs its
+// window manager: browserForTests(name, { hidesPage: true }).
+export async function hidePage(tab) {
+  const show = await way(tab, 'hide')(tab.page);
   return async () => {
-    await session.page.bringToFront();
-    await session.page.waitForFunction(() => document.visibilityState === 'visible', { timeout: BOUND });
-    await other.close();
-    await nextFrames(session);
+    await show();
+    await nextFrames(tab);
   };
+}
+
+// A second tab brought to the front.
+async function hideBehindTab(page) {
+  const other = await page.browser().newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: BOUND });
+  return async () => {
+    await page.bringToFront();
+    await page.waitForFunction(() => document.visibilityState === 'visible', { timeout: BOUND });
+    await other.close();
+  };
+}
+
+// The page's window minimised, as a person sends the browser away: WebKit's
+// driver opens its tabs behind the page (webkit.mjs).
+function minimise(page) {
+  return page.minimize();
+}
+
+// Freezes the hidden page, its timers stopped, as a browser freezes a page it
+// has hidden. Resolves to the thaw.
+export async function freeze(tab) {
+  return way(tab, 'freeze')(tab.page);
+}
+
+async function cdpFreeze(page) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+  return async () => {
+    await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+    await cdp.detach();
+  };
+}
+
+// The page's whole accessibility tree, as puppeteer gives it: { role, name, children }.
+export async function accessibilityTree(tab) {
+  return way(tab, 'accessibilityTree')(tab.page);
+}
+
+// Watches for the browser's reasons not to restore the page from its
+// back/forward cache: resolves to { reasons, stop() }, reasons growing as
+// the browser tells them.
+export async function watchBackForwardCache(tab) {
+  return way(tab, 'watchBackForwardCache')(tab.page);
+}
+
+async function cdpWatchBackForwardCache(page) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('Page.enable');
+  const reasons = [];
+  cdp.on('Page.backForwardCacheNotUsed', (event) => reasons.push(event.notRestoredExplanations));
+  return { reasons, stop: () => cdp.detach() };
+}
+
+// ---- What the page wrote, and the tests' scripts in it ----------------------
+
+// Brings what the page wrote to the console so far into tab.console, in a
+// browser whose console is read from the page; elsewhere it is there as it
+// is written.
+export async function readConsole(tab) {
+  await way(tab, 'readConsole')(tab.page);
+}
+
+// Lets the tests' scripts run in the tab although the page's policy refuses
+// them (axe-core's, for one): Chromium's tab bypasses the policy, loading the
+// page again; WebKit's driver runs its scripts beside it anyway.
+export async function scriptsBesidePolicy(tab) {
+  await way(tab, 'scriptsBesidePolicy')(tab);
+}
+
+async function bypassPolicy(tab) {
+  await tab.page.setBypassCSP(true);
+  await tab.page.reload();
+  await waitForStart(tab);
+}
+
+// The JavaScript heap's bytes in use, collected first.
+export async function heapUsed(tab) {
+  return way(tab, 'heapUsed')(tab.page);
+}
+
+async function cdpHeapUsed(page) {
+  const cdp = await page.createCDPSession();
+  try {
+    await cdp.send('HeapProfiler.collectGarbage');
+    return (await cdp.send('Runtime.getHeapUsage')).usedSize;
+  } finally {
+    await cdp.detach();
+  }
+}
+
+// What the browser found of the page's manifest, and what stands in the way
+// of installing the page: { url, errors, data (the manifest's text),
+// installabilityErrors }.
+export async function installability(tab) {
+  return way(tab, 'installability')(tab.page);
+}
+
+async function cdpInstallability(page) {
+  const cdp = await page.createCDPSession();
+  try {
+    const { url, errors, data } = await cdp.send('Page.getAppManifest');
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    return { url, errors, data, installabilityErrors };
+  } finally {
+    await cdp.detach();
+  }
+}
+
+// ---- Touch cancelled --------------------------------------------------------
+
+// A finger put down at a page point, and the touch cancelled, as the system
+// does when it takes a finger over.
+export async function cancelTouch(tab, x, y) {
+  await way(tab, 'cancelTouch')(tab.page, x, y);
+}
+
+async function cdpCancelTouch(page, x, y) {
+  const cdp = await page.createCDPSession();
+  try {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+  } finally {
+    await cdp.detach();
+  }
 }
 
 // ---- A pen --------------------------------------------------------------------
 
 // A pen over the window: move(x, y) to a window point, hovering or with the
 // tip down; down(button) and up(button), where 'left' is the tip and
-// 'right' the barrel button. In Chromium through CDP's mouse input with
-// pointerType "pen", in Firefox through WebDriver BiDi's pointer actions of
-// type "pen", in WebKit through WebDriver's.
-export async function penOver(session) {
-  const box = await canvasBox(session);
-  const page = session.page;
+// 'right' the barrel button. Whether the browser's driver sends it as a pen
+// is its record's (pen, penLanding).
+export async function penOver(tab) {
+  const box = await canvasBox(tab);
+  const send = await way(tab, 'pen')(tab.page);
   let x = box.x;
   let y = box.y;
-  if (page.browser().protocol === 'cdp') {
-    const cdp = await page.createCDPSession();
-    const BIT = { left: 1, right: 2 };
-    let buttons = 0;
-    const send = (type, button = 'none') => cdp.send('Input.dispatchMouseEvent',
-      { type, x, y, button, buttons, clickCount: type === 'mouseMoved' ? 0 : 1, pointerType: 'pen' });
-    return {
-      move: (toX, toY) => { x = box.x + toX; y = box.y + toY; return send('mouseMoved'); },
-      down: (button = 'left') => { buttons |= BIT[button]; return send('mousePressed', button); },
-      up: (button = 'left') => { buttons &= ~BIT[button]; return send('mouseReleased', button); },
-    };
-  }
-  if (page.browser().protocol === 'webdriver') {
-    const act = (action) => page.performPointer('glsketch-pen', 'pen', [action]);
-    return {
-      move: (toX, toY) => act({ type: 'pointerMove', origin: 'viewport', x: Math.round(box.x + toX), y: Math.round(box.y + toY) }),
-      down: (button = 'left') => act({ type: 'pointerDown', button: button === 'left' ? 0 : 2 }),
-      up: (button = 'left') => act({ type: 'pointerUp', button: button === 'left' ? 0 : 2 }),
-    };
-  }
-  const act = (action) => page.mainFrame().browsingContext.performActions([
-    { type: 'pointer', id: 'glsketch-pen', parameters: { pointerType: 'pen' }, actions: [action] }]);
   return {
-    move: (toX, toY) => act({ type: 'pointerMove', x: Math.round(box.x + toX), y: Math.round(box.y + toY) }),
-    down: (button = 'left') => act({ type: 'pointerDown', button: button === 'left' ? 0 : 2 }),
-    up: (button = 'left') => act({ type: 'pointerUp', button: button === 'left' ? 0 : 2 }),
+    move: (toX, toY) => { x = box.x + toX; y = box.y + toY; return send('move', x, y); },
+    down: (button = 'left') => send('down', x, y, button),
+    up: (button = 'left') => send('up', x, y, button),
+  };
+}
+
+// Each driver's pen: send(what, x, y, button) for 'move', 'down' and 'up' at
+// a page point. Chromium's through CDP's mouse input with pointerType "pen".
+async function cdpPen(page) {
+  const cdp = await page.createCDPSession();
+  const BIT = { left: 1, right: 2 };
+  const TYPE = { move: 'mouseMoved', down: 'mousePressed', up: 'mouseReleased' };
+  let buttons = 0;
+  return (what, x, y, button = 'none') => {
+    if (what === 'down') buttons |= BIT[button];
+    if (what === 'up') buttons &= ~BIT[button];
+    return cdp.send('Input.dispatchMouseEvent',
+      { type: TYPE[what], x, y, button, buttons, clickCount: what === 'move' ? 0 : 1, pointerType: 'pen' });
+  };
+}
+
+// WebDriver's pointer actions of type "pen" (BiDi's, and classic's).
+function penAction(what, x, y, button) {
+  if (what === 'move') return { type: 'pointerMove', x: Math.round(x), y: Math.round(y) };
+  return { type: what === 'down' ? 'pointerDown' : 'pointerUp', button: button === 'right' ? 2 : 0 };
+}
+
+async function bidiPen(page) {
+  return (...values) => page.mainFrame().browsingContext.performActions([
+    { type: 'pointer', id: 'glsketch-pen', parameters: { pointerType: 'pen' }, actions: [penAction(...values)] }]);
+}
+
+async function webdriverPen(page) {
+  return (...values) => {
+    const action = penAction(...values);
+    if (action.type === 'pointerMove') action.origin = 'viewport';
+    return page.performPointer('glsketch-pen', 'pen', [action]);
   };
 }
 
 // A pen's tap at a window point: lands, and lifts where it landed.
-export async function penTap(session, x, y) {
-  const pen = await penOver(session);
+export async function penTap(tab, x, y) {
+  const pen = await penOver(tab);
   await pen.move(x, y);
   await pen.down();
   await pen.up();
-  await nextFrames(session);
+  await nextFrames(tab);
 }

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { fileURLToPath } from 'node:url';
 import { OUTPUT_FOLDER } from './browsers.mjs';
-import { countLit, difference, fromPng } from './session.mjs';
+import { countLit, difference, fromPng } from './tab.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const player = process.env.GLSKETCH_SCENE_PLAYER ??
