@@ -15,6 +15,7 @@ import assert from 'node:assert/strict';
 import { after, afterEach, before } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { installHint } from './packages.mjs';
 import { WEBKIT_DRIVER, WEBKIT_SCREEN, startWebKit } from './webkit.mjs';
 import { DESKTOP_VIEWPORT, closeTab, grab, openPage, pictureProblems, save } from './tab.mjs';
 
@@ -50,7 +51,7 @@ export const ABILITIES = {
   heap: 'tells how much of the JavaScript heap is used, collected first',
 };
 
-// Each browser: where it is and which Debian package brings it; its driver
+// Each browser: where it is (scripts/packages.txt names its package); its driver
 // (tab.mjs has each driver's ways); how a page is hidden ('tab': another tab
 // brought to the front; 'minimising': its window minimised, under a window
 // manager); where its console is read ('driver', or 'page': through
@@ -59,14 +60,14 @@ export const ABILITIES = {
 // after each start the worker served; and the abilities it lacks, with why.
 export const BROWSERS = {
   chromium: {
-    name: 'chromium', title: 'Chromium', executable: '/usr/bin/chromium', debianPackage: 'chromium',
+    name: 'chromium', title: 'Chromium', executable: '/usr/bin/chromium',
     driver: 'cdp', hides: 'tab', console: 'driver', checksWorkerAfterStart: false, narrowest: 0,
     lacks: {
       blurWithoutHiding: 'headless Chromium was not seen to blur a page without hiding it',
     },
   },
   firefox: {
-    name: 'firefox', title: 'Firefox', executable: '/usr/bin/firefox-esr', debianPackage: 'firefox-esr',
+    name: 'firefox', title: 'Firefox', executable: '/usr/bin/firefox-esr',
     driver: 'bidi', hides: 'tab', console: 'driver', checksWorkerAfterStart: false, narrowest: 0,
     lacks: {
       cancelTouch: 'WebDriver BiDi cannot cancel a touch',
@@ -83,7 +84,7 @@ export const BROWSERS = {
     },
   },
   webkit: {
-    name: 'webkit', title: 'WebKit', executable: WEBKIT_DRIVER, debianPackage: 'webkit2gtk-driver',
+    name: 'webkit', title: 'WebKit', executable: WEBKIT_DRIVER,
     driver: 'webdriver', hides: 'minimising', console: 'page', checksWorkerAfterStart: true,
     narrowest: 480,  // MiniBrowser's window is no narrower than its toolbar
     lacks: {
@@ -239,7 +240,7 @@ export async function diskCopyFor(record, folder, { first = [] } = {}) {
 // Resolves to { display, stop() }.
 async function startXvfb(screen = '1280x1024x24') {
   if (!existsSync('/usr/bin/Xvfb')) {
-    throw new Error('Firefox and WebKit need Xvfb for WebGL, and there is none: install the Debian package xvfb');
+    throw new Error(`Firefox and WebKit need Xvfb for WebGL, and there is none: ${installHint('Xvfb')}`);
   }
   const xvfb = spawn('/usr/bin/Xvfb', ['-displayfd', '1', '-screen', '0', screen, '-nolisten', 'tcp'],
     { stdio: ['ignore', 'pipe', 'pipe'] });
@@ -277,7 +278,7 @@ async function startXvfb(screen = '1280x1024x24') {
 // it is waited for by the file that it makes once it has.
 async function startWindowManager(display, home) {
   if (!existsSync('/usr/bin/openbox')) {
-    throw new Error('WebKit\'s window is minimised through a window manager, and there is none: install the Debian package openbox');
+    throw new Error(`WebKit's window is minimised through a window manager, and there is none: ${installHint('openbox')}`);
   }
   const started = path.join(home, 'openbox-started');
   const openbox = spawn('/usr/bin/openbox', ['--startup', `touch '${started}'`], {
@@ -322,7 +323,7 @@ const FONTS = ['DejaVuSans.ttf', 'DejaVuSans-Bold.ttf', 'DejaVuSansMono.ttf', 'D
 async function pinnedFonts(profile) {
   const missing = FONTS.filter((font) => !existsSync(path.join(FONT_FOLDER, font)));
   if (missing.length > 0) {
-    throw new Error(`fonts missing from ${FONT_FOLDER} (${missing.join(', ')}): install the Debian package fonts-dejavu-core`);
+    throw new Error(`fonts missing from ${FONT_FOLDER} (${missing.join(', ')}): ${installHint(path.join(FONT_FOLDER, FONTS[0]))}`);
   }
   const family = (generic, font) =>
     `<alias binding="same"><family>${generic}</family><prefer><family>${font}</family></prefer></alias>`;
@@ -361,9 +362,9 @@ async function pinnedFonts(profile) {
 // one hidden by minimising, a window manager.
 export async function startBrowser(name, { hidesPage = false } = {}) {
   const record = BROWSERS[name];
-  const { executable, debianPackage } = record;
+  const { executable } = record;
   if (!existsSync(executable)) {
-    throw new Error(`${executable} is missing: install the Debian package ${debianPackage}`);
+    throw new Error(`${executable} is missing: ${installHint(executable)}`);
   }
   const profile = await mkdtemp(path.join(tmpdir(), `glsketch-${name}-`));
   let xvfb = null;

@@ -36,6 +36,7 @@ import { createServer } from 'node:net';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { PNG } from 'pngjs';
+import { installHint } from './packages.mjs';
 
 const require = createRequire(import.meta.url);
 const { By, Capabilities, WebDriver } = require('selenium-webdriver');
@@ -85,10 +86,10 @@ const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 export async function startWebKit(env, display, { windowManager = false } = {}) {
   const binary = miniBrowser();
   if (!existsSync(WEBKIT_DRIVER)) {
-    throw new Error(`${WEBKIT_DRIVER} is missing: install the Debian package webkit2gtk-driver`);
+    throw new Error(`${WEBKIT_DRIVER} is missing: ${installHint(WEBKIT_DRIVER)}`);
   }
   if (!binary) {
-    throw new Error('MiniBrowser is missing from /usr/lib/*/webkit2gtk-4.1/: install the Debian package libwebkit2gtk-4.1-0');
+    throw new Error(`MiniBrowser is missing from /usr/lib/*/webkit2gtk-4.1/: ${installHint('/usr/lib/*/webkit2gtk-4.1/MiniBrowser')}`);
   }
   const port = await freePort();
   const driver = spawn(WEBKIT_DRIVER, [`--port=${port}`, '--host=local'],
