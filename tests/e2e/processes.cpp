@@ -279,8 +279,12 @@ std::vector<pid_t> processSessionMembers(pid_t sessionId) {
 }
 
 bool processEnded(pid_t pid) {
+    // A process that ends between the open and the read fails the read with
+    // ESRCH; getline takes that as the end of the file (an empty text: gone),
+    // where reading the buffer directly would throw.
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text;
+    std::getline(stat, text);
     const std::size_t close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
 }
