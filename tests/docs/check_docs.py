@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Checks that README.md and docs/*.md name only what exists.
+"""Checks that the documents (README.md, CONTRIBUTING.md, docs/*.md) name
+only what exists.
 
     check_docs.py SOURCE_DIR [FILE.md...]
 
-With no files, it reads README.md and every docs/*.md. What it checks, in
+With no files, it reads every *.md at the top of the tree and in docs/:
+documents(), where to start reading after this. What it checks, in
 the prose and tables (never inside fenced code blocks, which hold commands
 to type rather than names):
 
@@ -21,7 +23,11 @@ to type rather than names):
   of the old name;
 - a code span `Suite.Test` or `Suite.*`, both parts beginning with a capital
   letter: a GoogleTest test TEST(Suite, Test), TEST_F or TEST_P (any test
-  of the suite, for the *) must be in tests/.
+  of the suite, for the *) must be in tests/;
+- a footnote [^name] must have its note, a line [^name]: ..., in the same
+  document, and a note must have a footnote pointing to it: GitHub shows
+  neither a note that nothing points to nor, as a footnote, a mark without
+  its note.
 
 docs/testing.md states these rules for writers. Every finding is printed as
 FILE:LINE: what is wrong; the exit status is 1 when there is one.
@@ -40,7 +46,10 @@ CODE_SPAN = re.compile(r'(?<!`)(`+)(?!`)(.+?)(?<!`)\1(?!`)')
 # [text](target) and ![alt](target); the target may be in <angle brackets>
 # and may have a "title".
 LINK = re.compile(r'!?\[(?:[^\[\]]|\[[^\]]*\])*\]\(\s*<?([^)\s>]*)>?(?:\s+"[^"]*")?\s*\)')
-REFERENCE = re.compile(r'^ {0,3}\[[^\]]+\]:\s*<?(\S+?)>?(?:\s+"[^"]*")?\s*$')
+REFERENCE = re.compile(r'^ {0,3}\[(?!\^)[^\]]+\]:\s*<?(\S+?)>?(?:\s+"[^"]*")?\s*$')
+# A footnote's mark [^name], and its note: a line that begins [^name]:.
+FOOTNOTE = re.compile(r'\[\^([^\]\s]+)\](?!:)')
+FOOTNOTE_NOTE = re.compile(r'^ {0,3}\[\^([^\]\s]+)\]:')
 HEADING = re.compile(r'^ {0,3}(#{1,6})\s+(.*?)\s*#*\s*$')
 HTML_ID = re.compile(r'\bid="([^"]+)"')
 # <img src="..."> and <a href="...">, which a document uses where Markdown
@@ -206,6 +215,7 @@ class Checker:
                 path = self.path_in_tree(match.group(2).strip())
                 if path is not None and os.path.isfile(path):
                     named_files.add(path)
+        marks, notes = [], {}
         for number, line in lines:
             for match in CODE_SPAN.finditer(line):
                 self.check_span(doc, number, match.group(2), named_files)
@@ -215,18 +225,35 @@ class Checker:
             reference = REFERENCE.match(prose)
             if reference:
                 self.check_link(doc, number, reference.group(1))
+            note = FOOTNOTE_NOTE.match(prose)
+            if note:
+                notes.setdefault(note.group(1), number)
+            marks += [(number, name) for name in FOOTNOTE.findall(prose)]
+        for number, name in marks:
+            if name not in notes:
+                self.report(doc, number, 'footnote [^%s] has no note' % name)
+        pointed = {name for _, name in marks}
+        for name, number in notes.items():
+            if name not in pointed:
+                self.report(doc, number, 'note [^%s] has no footnote pointing to it' % name)
+
+
+def documents(root):
+    """The documents that people read: every *.md at the top of the tree
+    (README.md, CONTRIBUTING.md) and in docs/."""
+    found = []
+    for folder in (root, os.path.join(root, 'docs')):
+        found += sorted(os.path.join(folder, f) for f in os.listdir(folder)
+                        if f.endswith('.md') and os.path.isfile(os.path.join(folder, f)))
+    return found
 
 
 def main(argv):
     if len(argv) < 2:
-        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        print(__doc__.strip().splitlines()[3], file=sys.stderr)
         return 2
     root = argv[1]
-    docs = argv[2:]
-    if not docs:
-        docs = [os.path.join(root, 'README.md')]
-        docs_dir = os.path.join(root, 'docs')
-        docs += sorted(os.path.join(docs_dir, f) for f in os.listdir(docs_dir) if f.endswith('.md'))
+    docs = argv[2:] or documents(root)
     checker = Checker(root)
     for doc in docs:
         checker.check(os.path.abspath(doc))

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """check_docs.py on a small tree of its own: every name that exists passes,
 and each kind of fault is reported on its line."""
+import contextlib
+import io
 import os
 import sys
 import tempfile
@@ -54,23 +56,38 @@ CASES = [
     ('[ref]: docs/gone.md', 'link to docs/gone.md, which does not exist'),
     ('<img src="docs/target.md" width="9">, <a href="#cases">x</a>', None),
     ('<img src="docs/gone.png" width="9" alt="x">', 'link to docs/gone.png, which does not exist'),
+    ('a fact with its note[^kept], and `[^inCode]` in code', None),
+    ('[^kept]: the note, which GitHub shows at the end', None),
+    ('a fact whose note is gone[^gone]', 'footnote [^gone] has no note'),
+    ('[^unread]: a note that no fact points to', 'note [^unread] has no footnote pointing to it'),
 ]
+
+# Files of the tree, each with a broken link, and whether the checker reads
+# it when it is given no documents: those that people read, at the top and
+# in docs/, and no other.
+DOCUMENTS = [
+    ('README.md', True),
+    ('CONTRIBUTING.md', True),
+    ('docs/target.md', True),
+    ('docs/notes.txt', False),
+    ('tests/web/README.md', False),
+]
+
+
+def write_tree(root, files):
+    for path, text in files.items():
+        os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+        with open(os.path.join(root, path), 'w', encoding='utf-8') as f:
+            f.write(text)
 
 
 class CheckDocsTest(unittest.TestCase):
     def test_each_case_passes_or_gives_its_finding(self):
         with tempfile.TemporaryDirectory() as root:
-            for path, text in SOURCES.items():
-                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-                with open(os.path.join(root, path), 'w', encoding='utf-8') as f:
-                    f.write(text)
-            os.makedirs(os.path.join(root, 'docs'))
-            with open(os.path.join(root, 'docs', 'target.md'), 'w', encoding='utf-8') as f:
-                f.write(TARGET_DOC)
-            open(os.path.join(root, 'LICENSE'), 'w').close()
+            write_tree(root, {**SOURCES, 'docs/target.md': TARGET_DOC, 'LICENSE': ''})
             lines = ['# Cases', ''] + [line for line, _ in CASES]
             # Fenced code holds commands, not names: nothing there is checked.
-            lines += ['```sh', '`nothing()` [x](gone.md) `model/gone.cpp`', '```']
+            lines += ['```sh', '`nothing()` [x](gone.md) `model/gone.cpp` [^fenced]', '```']
             doc = os.path.join(root, 'README.md')
             with open(doc, 'w', encoding='utf-8') as f:
                 f.write('\n'.join(lines) + '\n')
@@ -85,6 +102,17 @@ class CheckDocsTest(unittest.TestCase):
                         self.assertEqual(len(found), 1, found)
                         self.assertIn(expected, found[0])
             self.assertEqual(len(checker.findings), sum(1 for _, e in CASES if e), checker.findings)
+
+    def test_with_no_documents_given_it_reads_those_people_read(self):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, {path: '# A document\n\nsee [this](gone.md)\n' for path, _ in DOCUMENTS})
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                status = check_docs.main(['check_docs.py', root])
+            self.assertEqual(status, 1)
+            for path, read in DOCUMENTS:
+                with self.subTest(path=path):
+                    self.assertEqual('%s:3: link to gone.md' % path in out.getvalue(), read, out.getvalue())
 
 
 if __name__ == '__main__':

@@ -2,11 +2,12 @@
 // browser: the pictures must agree. The scenes put every kind through the
 // page's vertex maths and projection: scene.txt, and those below, with
 // circles of 5 and of 60 sides and windows of odd sizes, larger, and taller
-// than wide, resized before and after the shapes were placed.
+// than wide, resized before and after the shapes were placed. And the
+// page's sines and cosines are the desktop's at every angle glsketch draws at.
 //
-// Firefox was seen to draw the desktop's pixels exactly. Chromium's software
-// WebGL (SwiftShader) rasterises a few line ends, joints and many-sided
-// circles one pixel off. So exactly that kind of difference is allowed, and
+// Firefox and WebKit were seen to draw the desktop's pixels exactly.
+// Chromium's software WebGL (SwiftShader) rasterises a few line ends, joints
+// and many-sided circles one pixel off. So exactly that kind of difference is allowed, and
 // no more: every pixel that differs has a pixel of the same colour next to it
 // (one of the eight around it) in the other picture, and at most 3% of the
 // desktop's lit pixels differ (2.3% was the most seen of a correct page). A

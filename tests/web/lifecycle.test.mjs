@@ -1,9 +1,11 @@
 // glsketch's page through a phone's day: the WebGL context taken away and
-// given back (WEBGL_lose_context), and the page hidden (as another app or tab
-// comes to the front), blurred or frozen in the middle of what a person was
-// doing. Each test checks what reached the program's mouse
-// callback, the menu, and the picture against the same input without the
-// interruption.
+// given back (WEBGL_lose_context), twice, during a resize, with shapes placed
+// meanwhile, or never, when the page must say so; and the page hidden (as
+// another app or tab comes to the front), for long or briefly, blurred,
+// frozen or restored from the back/forward cache in the middle of what a
+// person was doing: a finger down, a key held, the menu open. Each test
+// checks what reached the program's mouse callback, the menu, and the picture
+// against the same input without the interruption.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
