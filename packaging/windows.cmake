@@ -1,12 +1,12 @@
 # The Windows package: `cpack -G ZIP` in a Windows build tree gives
 # glsketch-<version>-win64.zip, a folder to unpack anywhere and run from.
-# freeglut is linked into glsketch.exe, so its licence notice goes along.
+# freeglut is linked into glsketch.exe, so its licence notice goes along;
+# documents.cmake adds the README, docs/ and glsketch's licence.
 set(GLSKETCH_FREEGLUT_LICENSE "" CACHE FILEPATH
     "freeglut's licence notice (COPYING in its sources), shipped in the ZIP")
 install(TARGETS glsketch RUNTIME DESTINATION .)
 if(EXISTS "${GLSKETCH_FREEGLUT_LICENSE}")
-  install(FILES README.md DESTINATION .)
-  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)  # .txt: Windows opens it
+  include(${CMAKE_CURRENT_LIST_DIR}/documents.cmake)
   install(FILES ${GLSKETCH_FREEGLUT_LICENSE} DESTINATION . RENAME LICENSE-freeglut.txt)
 
   set(CPACK_GENERATOR ZIP)

@@ -100,6 +100,12 @@ echo "release: the web ZIP" >&2
 web=$name-web.zip
 cp "$source/build-web-release/$web" "$dist/"
 
+# A person who unpacks a ZIP has it alone: its documents link only within it.
+python3 "$source/tests/packaging/zip_links.py" "$dist/$zip" "$dist/$web" >&2 || {
+    echo "release: a document in a ZIP links to what the ZIP does not hold" >&2
+    exit 1
+}
+
 (cd "$dist" && sha256sum "$name.tar.gz" "$deb" "$zip" "$web" >SHA256SUMS)
 echo "release: $name in dist/, made in $((SECONDS - started)) s:" >&2
 cat "$dist/SHA256SUMS"
