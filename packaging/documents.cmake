@@ -1,5 +1,5 @@
 # What a person reads in the Windows and the web ZIP, included by the rules
-# of each: the README, docs/ beside it, so that the README's links and those
+# of each: the README and CONTRIBUTING.md, docs/ beside them, so that the README's links and those
 # of the documents lead where they do in the repository, and the licence.
 #
 # The licence goes in as LICENSE.txt, which Windows opens with a double click;
@@ -15,7 +15,7 @@ file(WRITE ${zip_readme}.new "${readme}")
 file(COPY_FILE ${zip_readme}.new ${zip_readme} ONLY_IF_DIFFERENT)
 file(REMOVE ${zip_readme}.new)
 
-install(FILES ${zip_readme} DESTINATION .)
+install(FILES ${zip_readme} ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 # The documents and the pictures they show; nothing else that may lie in the folder.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION .

@@ -92,8 +92,8 @@ class Package : public Session {
 
 TEST_F(Package, HoldsTheProgramAReadmeAndTheLicencesAndTheProgramStarts) {
     const std::string folder = GLSKETCH_UNPACKED_PACKAGE;
-    const std::set<std::string> expected = {"glsketch.exe", "README.md", "docs", "LICENSE.txt",
-                                            "LICENSE-freeglut.txt"};
+    const std::set<std::string> expected = {"glsketch.exe", "README.md",   "CONTRIBUTING.md",
+                                            "docs",         "LICENSE.txt", "LICENSE-freeglut.txt"};
     EXPECT_EQ(filesIn(folder), expected) << "in " << folder;
     EXPECT_NE(xdriver::readFile(folder + "/README.md").find("glsketch"), std::string::npos);
     EXPECT_NE(xdriver::readFile(folder + "/LICENSE.txt").find("MIT License"), std::string::npos);

@@ -135,7 +135,7 @@ describe('the worker', () => {
   test('keeps every file of the page, and its version follows from their bytes alone', () => {
     const { version, files } = workerOf(PAGE_FOLDER);
     // The page's folder holds the page, and beside it only the worker and what a person reads.
-    const page = readdirSync(PAGE_FOLDER).filter((file) => !['service-worker.js', 'README.md', 'docs', 'LICENSE.txt'].includes(file));
+    const page = readdirSync(PAGE_FOLDER).filter((file) => !['service-worker.js', 'README.md', 'CONTRIBUTING.md', 'docs', 'LICENSE.txt'].includes(file));
     assert.deepEqual([...files].sort(), page.sort());
     // Written again from the same files, elsewhere and later: the same bytes.
     const folder = mkdtempSync(path.join(tmpdir(), 'glsketch-worker-'));
