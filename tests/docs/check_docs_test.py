@@ -11,6 +11,7 @@ import unittest
 sys.dont_write_bytecode = True  # no __pycache__ left in the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_docs  # noqa: E402
+from case_table import expect_findings, write_tree  # noqa: E402
 
 SOURCES = {
     'app/main.cpp': 'int main(int argc, char** argv) {\n    onMouse(1);\n}\n',
@@ -75,13 +76,6 @@ DOCUMENTS = [
 ]
 
 
-def write_tree(root, files):
-    for path, text in files.items():
-        os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-        with open(os.path.join(root, path), 'w', encoding='utf-8') as f:
-            f.write(text)
-
-
 class CheckDocsTest(unittest.TestCase):
     def test_each_case_passes_or_gives_its_finding(self):
         with tempfile.TemporaryDirectory() as root:
@@ -94,15 +88,7 @@ class CheckDocsTest(unittest.TestCase):
                 f.write('\n'.join(lines) + '\n')
             checker = check_docs.Checker(root)
             checker.check(doc)
-            for number, (line, expected) in enumerate(CASES, 3):
-                found = [f for f in checker.findings if f.startswith('README.md:%d:' % number)]
-                with self.subTest(line=line):
-                    if expected is None:
-                        self.assertEqual(found, [])
-                    else:
-                        self.assertEqual(len(found), 1, found)
-                        self.assertIn(expected, found[0])
-            self.assertEqual(len(checker.findings), sum(1 for _, e in CASES if e), checker.findings)
+            expect_findings(self, checker.findings, CASES)
 
     def test_with_no_documents_given_it_reads_those_people_read(self):
         with tempfile.TemporaryDirectory() as root:

@@ -12,6 +12,7 @@ import zipfile
 sys.dont_write_bytecode = True  # no __pycache__ left in the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import zip_links  # noqa: E402
+from case_table import expect_findings, write_tree  # noqa: E402  (zip_links puts tests/docs on the path)
 
 TOP = 'glsketch-1.0.0-test'  # the ZIP's one folder, as CPack makes it
 INSIDE = {
@@ -41,13 +42,6 @@ CASES = [
 ]
 
 
-def write(root, files):
-    for path, text in files.items():
-        os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-        with open(os.path.join(root, path), 'w', encoding='utf-8') as f:
-            f.write(text)
-
-
 def readme():
     lines = ['# Cases', ''] + [line for line, _ in CASES]
     # Fenced code holds commands, not links: nothing there is checked.
@@ -56,44 +50,33 @@ def readme():
 
 
 class ZipLinksTest(unittest.TestCase):
-    def expect_cases(self, findings):
-        for number, (line, expected) in enumerate(CASES, 3):
-            found = [f for f in findings if f.startswith('README.md:%d:' % number)]
-            with self.subTest(line=line):
-                if expected is None:
-                    self.assertEqual(found, [])
-                else:
-                    self.assertEqual(len(found), 1, found)
-                    self.assertIn(expected, found[0])
-        self.assertEqual(len(findings), sum(1 for _, e in CASES if e), findings)
-
     def test_each_case_from_the_folder_and_from_the_zip(self):
         with tempfile.TemporaryDirectory() as root:
             folder = os.path.join(root, TOP)
-            write(folder, dict(INSIDE, **{'README.md': readme()}))
-            write(root, OUTSIDE)
+            write_tree(folder, dict(INSIDE, **{'README.md': readme()}))
+            write_tree(root, OUTSIDE)
             with self.subTest(checked='folder'):
-                self.expect_cases(zip_links.check(folder))
+                expect_findings(self, zip_links.check(folder), CASES)
             archive = os.path.join(root, TOP + '.zip')
             with zipfile.ZipFile(archive, 'w') as z:
                 for name in sorted(INSIDE) + ['README.md']:
                     z.write(os.path.join(folder, name), TOP + '/' + name)
             with self.subTest(checked='zip'):
-                self.expect_cases(zip_links.check(archive))
+                expect_findings(self, zip_links.check(archive), CASES)
             with contextlib.redirect_stdout(io.StringIO()) as printed:
                 self.assertEqual(zip_links.main(['zip_links.py', archive]), 1)
             self.assertIn(archive + ': README.md:6: link to docs/tour.md', printed.getvalue())
 
     def test_a_zip_without_a_readme_is_a_finding(self):
         with tempfile.TemporaryDirectory() as root:
-            write(root, INSIDE)
+            write_tree(root, INSIDE)
             self.assertEqual(zip_links.check(root), [
                 'README.md: missing',
                 'docs/guide.md:5: link to ../README.md, which does not exist'])
 
     def test_a_zip_whose_links_all_lead_inside_passes(self):
         with tempfile.TemporaryDirectory() as root:
-            write(root, dict(INSIDE, **{'README.md': '# R\n\n' + CASES[0][0] + '\n'}))
+            write_tree(root, dict(INSIDE, **{'README.md': '# R\n\n' + CASES[0][0] + '\n'}))
             self.assertEqual(zip_links.check(root), [])
             with contextlib.redirect_stdout(io.StringIO()):
                 self.assertEqual(zip_links.main(['zip_links.py', root]), 0)
