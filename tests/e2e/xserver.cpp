@@ -27,6 +27,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Where X servers reserve their display numbers and put their sockets.
+constexpr const char* LOCK_FOLDER = "/tmp";
+constexpr const char* SOCKET_FOLDER = "/tmp/.X11-unix";
+
 // Xvfb normally answers within a second; it gets longer on a loaded machine.
 constexpr Milliseconds SERVER_START_BOUND{30000};
 
@@ -63,16 +67,26 @@ bool listenedOn(const std::string& path) {
     return !refused;
 }
 
+// The number that the text holds, with blanks after it; -1 when it holds
+// none.
+long numberIn(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    while (*end == ' ' || *end == '\n')
+        ++end;
+    return end == text.c_str() || *end != '\0' || errno != 0 || value < 0 ? -1 : value;
+}
+
 // What a server ending by itself removes, once it has been killed instead:
 // its socket, while no server listens there, and its lock file, while the lock
 // names it. (Xvfb makes no lock file when it picks its display with
 // -displayfd; another X server there might.)
 void removeLeftovers(const std::string& name, pid_t pid) {
-    const std::string number = name.substr(1);
-    const std::string socketPath = "/tmp/.X11-unix/X" + number;
-    if (!listenedOn(socketPath)) unlink(socketPath.c_str());
-    const std::string lockPath = "/tmp/.X" + number + "-lock";
-    if (std::strtol(readFile(lockPath).c_str(), nullptr, 10) == pid) unlink(lockPath.c_str());
+    const long number = displayNumber(name);
+    if (number < 0) return;
+    if (!listenedOn(socketOf(number))) unlink(socketOf(number).c_str());
+    if (lockHolder(number) == pid) unlink(lockFileOf(number).c_str());
 }
 
 // Ends the server with signal and reaps it, waiting within the bound (for
@@ -84,6 +98,41 @@ bool endServer(pid_t pid, int signal) {
 }
 
 }  // namespace
+
+long displayNumber(const std::string& name) {
+    const std::size_t colon = name.find(':');
+    if (colon == std::string::npos) return -1;
+    const std::string number = name.substr(colon + 1, name.find('.', colon) - colon - 1);
+    if (number.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return numberIn(number);
+}
+
+std::vector<long> lockedDisplays() {
+    std::vector<long> displays;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(LOCK_FOLDER, failed)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(".X", 0) != 0 || file.size() <= 7 ||
+            file.compare(file.size() - 5, 5, "-lock") != 0)
+            continue;
+        const std::string number = file.substr(2, file.size() - 7);
+        if (number.find_first_not_of("0123456789") == std::string::npos)
+            displays.push_back(numberIn(number));
+    }
+    return displays;
+}
+
+pid_t lockHolder(long display) {
+    return static_cast<pid_t>(numberIn(readFile(lockFileOf(display))));
+}
+
+std::string lockFileOf(long display) {
+    return std::string(LOCK_FOLDER) + "/.X" + std::to_string(display) + "-lock";
+}
+
+std::string socketOf(long display) {
+    return std::string(SOCKET_FOLDER) + "/X" + std::to_string(display);
+}
 
 bool startXServer(XServer& server, const std::string& logPath, std::string& error) {
     int displayFds[2];

@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "processes.h"
 
@@ -45,6 +46,24 @@ int ignoreXError(Display* display, XErrorEvent* event);
 // Opens a connection to the server. X errors on this connection (a menu window
 // that vanishes while being looked at) are ignored instead of ending the process.
 Display* connectToServer(const XServer& server, std::string& error);
+
+// ---- What an X server leaves in /tmp ---------------------------------------
+// A server reserves display N with the lock file /tmp/.X<N>-lock, which names
+// the PID of the process that took it, and listens on /tmp/.X11-unix/X<N>.
+// One that is killed leaves both behind; a compositor's Xwayland too.
+
+// The number in a display's name (":17", "host:17.0"); -1 when it has none.
+long displayNumber(const std::string& name);
+
+// The displays that have a lock file, by number.
+std::vector<long> lockedDisplays();
+
+// The PID that the display's lock file names; -1 when there is none.
+pid_t lockHolder(long display);
+
+// The paths of the display's lock file and of its socket.
+std::string lockFileOf(long display);
+std::string socketOf(long display);
 
 // ---- A window manager ------------------------------------------------------
 // openbox on the private server, as on a person's desktop: it reparents the

@@ -17,38 +17,6 @@
 namespace e2e {
 namespace {
 
-// Where X servers reserve their display numbers (.X<N>-lock, holding the
-// PID of the process that took the display) and put their sockets.
-constexpr const char* LOCK_FOLDER = "/tmp";
-constexpr const char* SOCKET_FOLDER = "/tmp/.X11-unix";
-
-// The number that the text holds, with blanks around it; -1 when it holds
-// none.
-long numberIn(const std::string& text) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    while (*end == ' ' || *end == '\n')
-        ++end;
-    return end == text.c_str() || *end != '\0' || errno != 0 || value < 0 ? -1 : value;
-}
-
-// The display's number in ".X<N>-lock", or -1 for another file.
-long lockedDisplay(const std::string& file) {
-    if (file.rfind(".X", 0) != 0 || file.size() <= 7 ||
-        file.compare(file.size() - 5, 5, "-lock") != 0)
-        return -1;
-    const std::string number = file.substr(2, file.size() - 7);
-    if (number.find_first_not_of("0123456789") != std::string::npos) return -1;
-    return numberIn(number);
-}
-
-// The PID in a display's lock file; -1 when there is none.
-pid_t lockHolder(long display) {
-    return static_cast<pid_t>(numberIn(
-        xdriver::readFile(std::string(LOCK_FOLDER) + "/.X" + std::to_string(display) + "-lock")));
-}
-
 // The compositors started and not yet stopped.
 std::set<XwaylandCompositor*>& running() {
     static std::set<XwaylandCompositor*> compositors;
@@ -184,9 +152,8 @@ void XwaylandCompositor::endCompositor() {
     // (it reserves the display for its Xwayland): asked to end, it ends its
     // Xwayland and gives the display back. Ended together with its Xwayland,
     // it would lose that connection and die without doing so.
-    const std::size_t colon = xDisplay.find(':');
-    const pid_t holder =
-        colon == std::string::npos ? -1 : lockHolder(numberIn(xDisplay.substr(colon + 1)));
+    const long display = xdriver::displayNumber(xDisplay);
+    const pid_t holder = display < 0 ? -1 : xdriver::lockHolder(display);
     if (holder > 0 && servers.count(holder) != 0 && !processEnded(holder)) {
         kill(holder, SIGTERM);
         xdriver::waitUntil([&] {
@@ -203,15 +170,11 @@ void XwaylandCompositor::endCompositor() {
 // the lock files that name one of its servers, and their displays' sockets.
 // The check of the PID leaves every other server's displays alone.
 void XwaylandCompositor::removeLeftDisplays() const {
-    std::error_code failed;
-    for (const auto& entry : std::filesystem::directory_iterator(LOCK_FOLDER, failed)) {
-        const long display = lockedDisplay(entry.path().filename().string());
-        if (display < 0) continue;
-        const pid_t holder = lockHolder(display);
+    for (const long display : xdriver::lockedDisplays()) {
+        const pid_t holder = xdriver::lockHolder(display);
         if (servers.count(holder) == 0 || !processEnded(holder)) continue;
-        std::filesystem::remove(std::string(SOCKET_FOLDER) + "/X" + std::to_string(display),
-                                failed);
-        std::filesystem::remove(entry.path(), failed);
+        unlink(xdriver::socketOf(display).c_str());
+        unlink(xdriver::lockFileOf(display).c_str());
     }
 }
 
