@@ -578,14 +578,14 @@ export async function lostText(tab) {
 // driver's way.
 const WAYS = {
   cdp: {
-    pen: cdpPen, cancelTouch: cdpCancelTouch, hide: hideBehindTab, readConsole: async () => {},
+    pen: cdpPen, cancelTouch: cdpCancelTouch,
     freeze: cdpFreeze, heapUsed: cdpHeapUsed, scriptsBesidePolicy: bypassPolicy, installability: cdpInstallability,
     watchBackForwardCache: cdpWatchBackForwardCache,
     accessibilityTree: (page) => page.accessibility.snapshot({ interestingOnly: false }),
   },
-  bidi: { pen: bidiPen, hide: hideBehindTab, readConsole: async () => {} },
+  bidi: { pen: bidiPen },
   // WebKit's tab (webkit.mjs) runs the tests' scripts beside the page's policy by itself.
-  webdriver: { pen: webdriverPen, hide: minimise, readConsole: (page) => page.readConsole(), scriptsBesidePolicy: async () => {} },
+  webdriver: { pen: webdriverPen, scriptsBesidePolicy: async () => {} },
 };
 
 // The ability of the browser's record (browsers.mjs) that each operation
@@ -615,7 +615,7 @@ function way(tab, operation) {
 // once it is shown. A browser whose record hides by minimising needs its
 // window manager: browserForTests(name, { hidesPage: true }).
 export async function hidePage(tab) {
-  const show = await way(tab, 'hide')(tab.page);
+  const show = await HIDES[tab.record.hides](tab.page);
   return async () => {
     await show();
     await nextFrames(tab);
@@ -639,6 +639,9 @@ async function hideBehindTab(page) {
 function minimise(page) {
   return page.minimize();
 }
+
+// Each way of hiding a page that a browser's record names (its hides).
+const HIDES = { tab: hideBehindTab, minimising: minimise };
 
 // Freezes the hidden page, its timers stopped, as a browser freezes a page it
 // has hidden. Resolves to the thaw.
@@ -681,7 +684,7 @@ async function cdpWatchBackForwardCache(page) {
 // browser whose console is read from the page; elsewhere it is there as it
 // is written.
 export async function readConsole(tab) {
-  await way(tab, 'readConsole')(tab.page);
+  if (tab.record.console === 'page') await tab.page.readConsole();
 }
 
 // Lets the tests' scripts run in the tab although the page's policy refuses
