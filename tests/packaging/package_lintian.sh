@@ -11,8 +11,12 @@ command -v lintian >/dev/null || fail "needs lintian (scripts/packages.txt names
 # lintian warns when it runs as root (as CI does) unless told that is meant.
 allow_root=()
 [ "$(id -u)" -ne 0 ] || allow_root=(--allow-root)
+# lintian leaves a cache of its ELF readings (mldbm-elf-*) in its TMPDIR:
+# give it one of its own, removed however the check ends.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 status=0
-report=$(lintian "${allow_root[@]}" --fail-on error,warning --display-info --pedantic \
+report=$(TMPDIR=$scratch lintian "${allow_root[@]}" --fail-on error,warning --display-info --pedantic \
     "$package" 2>&1) || status=$?
 [ -z "$report" ] || echo "$report"
 # Exit status 0: no error or warning, and lintian itself ran to the end.
