@@ -49,6 +49,7 @@ import {
   PHONE, desktopInputs, eventTimingPercentile, markInputs, penLongPresses, percentile, randomInputs, seeded,
   touchInputs,
 } from './web_input.mjs';
+import { keep, saveKept } from './bench_data.mjs';
 
 const [pageFolder, floorFolder, legacyFolder, roundsArgument, ...browserNames] = process.argv.slice(2);
 const unknown = browserNames.filter((name) => !(name in BROWSERS));
@@ -231,7 +232,9 @@ async function firstFrames(browser) {
     const program = (folder) => sizes(folder, ['/glsketch.js']).total.gzip;
     console.log(`the program, glsketch.js, gzip -9: glsketch / floor ${(program(pageFolder) / program(floorFolder)).toFixed(3)}, ` +
       `legacy / floor ${(program(legacyFolder) / program(floorFolder)).toFixed(3)}`);
+    keep(name, 'weight', { glsketch: program(pageFolder), floor: program(floorFolder), legacy: program(legacyFolder) });
   }
+  keep(name, 'first', { glsketch: times.page, floor: times.floor });
   compare(`${name}: navigation to first frame`, ['glsketch', times.page], ['floor', times.floor], 0);
 }
 
@@ -247,6 +250,7 @@ async function frameCosts(browser, pageUrl, legacyUrl) {
   }
   const step = Math.min(...[...cost.page, ...cost.legacy].map((c) => c.clockStep));
   console.log(`${name}: the page's clock steps by ${step.toFixed(3)} ms (a sample is 10 redraws)`);
+  keep(name, 'frame', { glsketch: cost.page, legacy: cost.legacy, clock_step: step });
   compare(`${name}: redraw of 20 circles of 60 sides, issued`, ['glsketch', cost.page.map((c) => c.issued)],
     ['legacy', cost.legacy.map((c) => c.issued)], 2);
   compare(`${name}: redraw of 20 circles of 60 sides, drawn`, ['glsketch', cost.page.map((c) => c.drawn)],
@@ -291,6 +295,7 @@ async function workerCosts(browser) {
   } finally {
     rmSync(bare, { recursive: true, force: true });
   }
+  keep(name, 'worker', times);
   const kept = sizes(pageFolder, workerOf(pageFolder));
   console.log(`${name}: the worker keeps ${kept.rows.length} files, ${kept.total.raw} bytes (${kept.total.gzip} gzip -9), ` +
     'fetched again once the page has loaded on a first visit');
@@ -374,6 +379,7 @@ async function inputLatencies(browser) {
       'under 16 ms it gives none: "<16")' : ' (no Event Timing API here)'}` +
     (touch ? '' : `; no tap: ${missing(browser.record, 'touch')}` + (penLanding ? `; the long press by a pen, once in ` +
       `each of ${PEN_TABS} tabs a round, as its pen lands only once in a tab` : `; no pen: ${missing(browser.record, 'penLanding')}`)));
+  keep(name, 'input', { glsketch: samples.page, floor: samples.floor });
   const header = ['input', 'n', 'page median', 'floor median', 'page p98', 'floor p98', 'p98 ratio', 'median diff'];
   if (eventTiming) header.push('ET page med/p98', 'ET floor med/p98');
   console.log(`  ${header.join(' | ')}`);
@@ -412,6 +418,7 @@ async function memoryAfterInputs(browser) {
       done = upTo;
     }
     await page.close();
+    keep(name, 'memory', { readings });
     const mb = (bytes) => (bytes / 2 ** 20).toFixed(2);
     const row = (what, format) => readings.map((r) => format(r[what])).join(', ');
     console.log(`${name}: memory after 0 (the first frame), 1,000, 10,000 and 20,000 random clicks, keys and menu choices ` +
@@ -442,4 +449,5 @@ for (const name of browsers) {
     await page.close();
     await legacy.close();
   }
+  saveKept();
 }
