@@ -50,7 +50,7 @@ if [ -n "${GLSKETCH_BENCH_DATA:-}" ]; then
         printf "{\n  \"measured\": %s,\n  \"load_after\": %s,\n  \"floor\": \"%s\",\n  \"runs\": [", measured, load, floor
     }
     {
-        printf "%s\n    {\"round\": %d, \"program\": \"%s\"", NR > 1 ? "," : "", $1, $2
+        printf "%s\n    {\"round\": %d, \"program\": \"%s\"", (NR > 1 ? "," : ""), $1, $2
         for (f = 3; f <= NF; ++f) printf ", \"%s\": %s", keys[f - 2], $f
         printf "}"
     }
