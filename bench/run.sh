@@ -20,7 +20,7 @@ usage() {
 
 case ${1:-} in frame | x11 | x11-lines | web | pictures) ;; *) usage ;; esac
 if [ "$1" = pictures ]; then
-    need_packages $(packages_of bench-pictures)
+    need_packages $BENCH_PICTURES_PACKAGES
     exec /usr/bin/python3 bench/pictures.py bench/results docs/performance
 fi
 
