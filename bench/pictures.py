@@ -5,9 +5,10 @@ from what bench/run.sh measured (bench/results/).
 
 Start reading at main(). Each picture is a function of the data files it is
 drawn from (PICTURES); the table is TARGETS, one function per row, each
-giving the row's figure and whether it meets its target. The table goes
-between the two marks of DOCUMENT that TABLE_BEGIN and TABLE_END name, so
-that the figures in the document are always the ones the pictures show.
+giving the row's figure and whether it meets its target; beside it the
+frames' table. Each table goes between the two marks of DOCUMENT that
+table_begin() and table_end() give, so that the figures in the document are
+always the ones the pictures show.
 
 The pictures are SVG, drawn with matplotlib (Debian's python3-matplotlib),
 the same bytes from the same data on any machine that has that package:
@@ -45,8 +46,15 @@ METADATA = {"Date": None, "Creator": "bench/pictures.py"}
 # glsketch's colour, and its floor's (or the legacy page's).
 OURS, FLOOR, CONTROL = "#1f5fa8", "#b0b0b0", "#e0a040"
 BROWSERS = [("chromium", "Chromium"), ("firefox", "Firefox"), ("webkit", "WebKit")]
-TABLE_BEGIN = "<!-- targets: written by bench/pictures.py from bench/results/ -->"
-TABLE_END = "<!-- end of targets -->"
+
+# A table NAME goes between these two marks of the document.
+def table_begin(name):
+    return f"<!-- {name}: written by bench/pictures.py from bench/results/ -->"
+
+
+def table_end(name):
+    return f"<!-- end of {name} -->"
+
 
 
 def load(results, name):
@@ -304,10 +312,40 @@ def table(data):
     return "\n".join(lines)
 
 
-def write_table(document, data):
+FRAMES = [("onDisplay/empty", "empty"), ("onDisplay/20_lines", "20 lines"),
+          ("onDisplay/20_circles_60_segments", "20 circles of 60 segments, the worst case"),
+          ("onDisplay/mixed_4_of_each_kind", "mixed: 4 of each kind"),
+          ("precomputed/20_circles_60_segments", "the worst case's vertices, precomputed")]
+
+
+def frame_table(data):
+    """Time per frame, median (min–max) of the repetitions, against each GL."""
+    columns = [("frame-recorder.json", "recording stand-in"), ("frame-osmesa.json", "real Mesa (OSMesa)")]
+    lines = ["| frame | " + " | ".join(title for _, title in columns) + " |", "| --- |" + " --- |" * len(columns)]
+    for name, title in FRAMES:
+        cells = []
+        for file, _ in columns:
+            times = [b["real_time"] for b in data[file]["benchmarks"]
+                     if b["run_name"] == f"{name}/real_time" and b["run_type"] == "iteration"]
+            cells.append(f"{spread(times, 3 if median(times) < 1 else 1)} µs")
+        lines.append(f"| {title} | " + " | ".join(cells) + " |")
+    lines.append("")
+    lines.append("Measured at " + when(*(data[file]["context"] for file, _ in columns)) +
+                 f", {len(times)} repetitions each.")
+    return "\n".join(lines)
+
+
+TABLES = {"targets": (["x11.json"], table), "frames": (["frame-recorder.json", "frame-osmesa.json"], frame_table)}
+
+
+def write_tables(document, data):
     text = document.read_text()
-    begin, end = text.index(TABLE_BEGIN) + len(TABLE_BEGIN), text.index(TABLE_END)
-    document.write_text(text[:begin] + "\n" + table(data) + "\n" + text[end:])
+    for name, (sources, write) in TABLES.items():
+        if any(data[source] is None for source in sources) or table_begin(name) not in text:
+            continue
+        begin, end = text.index(table_begin(name)) + len(table_begin(name)), text.index(table_end(name))
+        text = text[:begin] + "\n" + write(data) + "\n" + text[end:]
+    document.write_text(text)
 
 
 # --- The pictures of the page
@@ -397,7 +435,7 @@ def main(arguments):
         # The picture names its data files, which tests/docs/check_docs.py finds.
         SOURCES[name] = " ".join(str(results / source) for source in sources if data[source] is not None)
         draw(data, pictures / name)
-    write_table(document, data)
+    write_tables(document, data)
     return 0
 
 
