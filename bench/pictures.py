@@ -300,7 +300,7 @@ TARGETS = [
 
 
 def table(data):
-    lines = ["| figure | target | measured: median (min–max) | | commit, day |", "| --- | --- | --- | --- | --- |"]
+    lines = ["| figure | target | measured | | commit, day |", "| --- | --- | --- | --- | --- |"]
     for target in TARGETS:
         row = target(data)
         if row is None:

@@ -8,7 +8,7 @@
 #   bench/run.sh x11 [ROUNDS]   glsketch against bare_glut under Xvfb, ROUNDS of each (default 15)
 #   bench/run.sh x11-lines [ROUNDS]   the same against bare_glut --lines, which draws lines too
 #   bench/run.sh web [ROUNDS [BROWSER...]]   the page against its floors and the legacy page in Chromium, Firefox and WebKit (or the BROWSERs named), ROUNDS of each (default 9): load, worker, frame, input to pixels, memory; then Lighthouse's performance
-#   bench/run.sh pictures       draws docs/performance/*.svg from bench/results/
+#   bench/run.sh pictures       draws docs/performance/*.svg and docs/performance.md's tables from bench/results/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -21,7 +21,7 @@ usage() {
 case ${1:-} in frame | x11 | x11-lines | web | pictures) ;; *) usage ;; esac
 if [ "$1" = pictures ]; then
     need_packages $BENCH_PICTURES_PACKAGES
-    exec /usr/bin/python3 bench/pictures.py bench/results docs/performance
+    exec /usr/bin/python3 bench/pictures.py bench/results docs/performance docs/performance.md
 fi
 
 # Where and when the figures were measured, kept beside them: the commit
