@@ -135,20 +135,23 @@ def frame_target(data):
 def draw_desktop(data, path):
     x11, lines = data["x11.json"], data["x11-lines.json"]
     figures = ["startup_ms", "click_ms", "first_click_ms"]
-    fig, axes = plt.subplots(1, len(figures), figsize=(6.4, 3.6), layout="constrained")
+    # One row a figure, the programs from the top down, so that a phone's width reads them.
+    fig, axes = plt.subplots(len(figures), 1, figsize=(6.4, 1.6 * len(figures) + 0.6), layout="constrained")
     for ax, figure in zip(axes, figures):
         ours, bare, _ = x11_values(x11, figure)
         boxes, labels, colours = [ours, bare], ["glsketch", "bare_glut"], [OURS, FLOOR]
         if lines is not None:
             boxes.append(x11_values(lines, figure)[1])
-            labels.append("bare_glut\n--lines")
+            labels.append("bare_glut --lines")
             colours.append(CONTROL)
-        box_plot(ax, boxes, colours, list(range(1, len(boxes) + 1)))
-        ax.set_xticks(range(1, len(boxes) + 1), labels, fontsize=9)
-        ax.set_title(X11_FIGURES[figure].replace(", ", ",\n"), fontsize=10)
-        ax.set_ylabel("ms")
-        ax.set_ylim(bottom=0)
-    fig.suptitle(f"The desktop under Xvfb: each box one run a round, {len(ours)} rounds", fontsize=11)
+        positions = list(range(len(boxes), 0, -1))
+        box_plot(ax, boxes, colours, positions, vert=False)
+        ax.set_yticks(positions, labels, fontsize=9)
+        ax.set_title(X11_FIGURES[figure], fontsize=10, loc="left")
+        ax.set_xlabel("ms")
+        ax.set_xlim(left=0)
+    rounds = f"{len(ours)} rounds" + (f", {len(lines['runs']) // 2} of --lines" if lines is not None else "")
+    fig.suptitle(f"The desktop under Xvfb: one run a round, {rounds}", fontsize=11)
     save(fig, path)
 
 
@@ -351,9 +354,9 @@ def write_tables(document, data):
 # --- The pictures of the page
 
 
-def box_plot(ax, boxes, colours, positions, width=0.7, whis=(2, 98)):
+def box_plot(ax, boxes, colours, positions, width=0.7, whis=(2, 98), vert=True):
     """Boxes from the quartiles, whiskers to the 2nd and 98th percentiles, the samples beyond as points."""
-    drawn = ax.boxplot(boxes, positions=positions, widths=width, whis=whis, patch_artist=True,
+    drawn = ax.boxplot(boxes, positions=positions, widths=width, whis=whis, patch_artist=True, vert=vert,
                        medianprops={"color": "black"}, flierprops={"marker": ".", "markersize": 3})
     for patch, colour in zip(drawn["boxes"], colours):
         patch.set_facecolor(colour)
