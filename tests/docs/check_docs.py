@@ -138,8 +138,11 @@ def anchors_of(path):
 
 
 class Checker:
-    def __init__(self, root):
+    def __init__(self, root, picture_sources=True):
+        """picture_sources: whether a picture's data files must exist too (in
+        the tree; a ZIP carries the pictures without their data)."""
         self.root = os.path.abspath(root)
+        self.picture_sources = picture_sources
         self.sources = {path: read(path) for path in source_files(self.root)}
         tests_dir = os.path.join(self.root, 'tests') + os.sep
         self.gtests = set()
@@ -175,7 +178,7 @@ class Checker:
         where = os.path.normpath(os.path.join(os.path.dirname(doc), path)) if path else doc
         if not os.path.exists(where):
             self.report(doc, number, 'link to %s, which does not exist' % target)
-        elif where.endswith('.svg'):
+        elif where.endswith('.svg') and self.picture_sources:
             for source in ' '.join(PICTURE_SOURCE.findall(read(where))).split():
                 if not os.path.exists(os.path.join(self.root, source)):
                     self.report(doc, number, 'picture %s is drawn from %s, which does not exist'
