@@ -1,39 +1,23 @@
-// Measures glsketch's page against the floor page (bench/web_floor.cpp, the
-// same page around a GLUT program that only clears, on emscripten's own GLUT
-// and WebGL) and against the legacy page (glsketch built with
-// GLSKETCH_WEB_LEGACY_GL, on emscripten's legacy GL emulation, as the page was
-// before web/gl11.js), in the browsers the page's tests use, driven as they
-// drive them (tests/web/browsers.mjs, tests/web/tab.mjs):
+// Measures glsketch's page against the floor page (bench/web_floor.cpp) and
+// the legacy page (GLSKETCH_WEB_LEGACY_GL, on emscripten's legacy GL
+// emulation), in the browsers the page's tests use, driven as they drive them
+// (tests/web/browsers.mjs, tests/web/tab.mjs): the bytes of each page, the
+// first frame, what the service worker costs and saves (workerCosts), the
+// cost of a frame, and input to pixels and memory (web_input.mjs).
+// docs/performance.md says what each figure means and how it is timed; start
+// reading at the loop at the end.
 //
-// - the bytes a browser transfers for each page, file by file, raw and as a
-//   server compressing with gzip -9 would send them;
-// - the time from navigation to the first frame: the page's first glClear
-//   (WebGL's clear), in the page's own clock, which starts at navigation.
-//   Each browser loads glsketch's page and the floor's in turn, ROUNDS times
-//   each, in a tab of its own with nothing cached (a first visit, at an
-//   address of its own), so both see the same load;
-// - what the service worker costs a first visit and saves a second one
-//   (workerCosts), where the browser keeps a worker from one tab to the next;
-// - the cost of a frame, glsketch's page against the legacy page, in turn,
-//   ROUNDS times each, with 20 circles of 60 sides placed by clicks: a
-//   redraw issued (the program's display callback: its GL calls made, the
-//   browser's drawing not waited for) and drawn (the same, then a one-pixel
-//   readPixels, which waits for the browser to have drawn it), each the
-//   median of 15 samples of 10 redraws; and a burst of 20 resizes, each the
-//   program's reshape and a redraw drawn, median of 5 bursts. The page's
-//   clock's step is printed beside them: Firefox's and WebKit's count in
-//   whole milliseconds, so a redraw there is known to a tenth of one;
-// - input to pixels, glsketch's page against bench/input_floor/, and the
-//   page's memory after 10,000 random inputs (web_input.mjs says how).
+// Each part takes the two pages in turn, the other first each round, each
+// load in a tab of its own at an address of its own. It prints medians over
+// the rounds, their min–max and the ratios, and keeps every sample for
+// bench/pictures.py (bench_data.mjs). GLSKETCH_BENCH_WEB=first,worker,frame,
+// input,memory picks some of the parts.
 //
-// Medians over the rounds, their min–max, and the ratio of the medians.
-// GLSKETCH_BENCH_WEB=first,worker,frame,input,memory picks some of them.
-//
-// The first clear, and the inputs, are marked by a script put first in the
-// <head> of every page measured, as the tests' server puts scripts first
-// (serveFor), in every browser alike: a file of the page's own address,
-// fetched before the page's scripts. A browser whose console is read from the
-// page has the tests' console-watch.js first in all its pages too.
+// What is timed is marked by a script put first in the <head> of every page
+// measured, as the tests' server puts scripts first (serveFor), in every
+// browser alike: a file of the page's own address, fetched before the page's
+// scripts. A browser whose console is read from the page has the tests'
+// console-watch.js first in all its pages too.
 //
 //   node bench/web_measure.mjs PAGE_FOLDER FLOOR_FOLDER LEGACY_FOLDER [ROUNDS [BROWSER...]]   (bench/run.sh web)
 import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -49,6 +33,7 @@ import {
   PHONE, desktopInputs, eventTimingPercentile, markInputs, penLongPresses, percentile, randomInputs, seeded,
   touchInputs,
 } from './web_input.mjs';
+import { keep, saveKept } from './bench_data.mjs';
 
 const [pageFolder, floorFolder, legacyFolder, roundsArgument, ...browserNames] = process.argv.slice(2);
 const unknown = browserNames.filter((name) => !(name in BROWSERS));
@@ -231,7 +216,9 @@ async function firstFrames(browser) {
     const program = (folder) => sizes(folder, ['/glsketch.js']).total.gzip;
     console.log(`the program, glsketch.js, gzip -9: glsketch / floor ${(program(pageFolder) / program(floorFolder)).toFixed(3)}, ` +
       `legacy / floor ${(program(legacyFolder) / program(floorFolder)).toFixed(3)}`);
+    keep(name, 'weight', { glsketch: program(pageFolder), floor: program(floorFolder), legacy: program(legacyFolder) });
   }
+  keep(name, 'first', { glsketch: times.page, floor: times.floor });
   compare(`${name}: navigation to first frame`, ['glsketch', times.page], ['floor', times.floor], 0);
 }
 
@@ -247,6 +234,7 @@ async function frameCosts(browser, pageUrl, legacyUrl) {
   }
   const step = Math.min(...[...cost.page, ...cost.legacy].map((c) => c.clockStep));
   console.log(`${name}: the page's clock steps by ${step.toFixed(3)} ms (a sample is 10 redraws)`);
+  keep(name, 'frame', { glsketch: cost.page, legacy: cost.legacy, clock_step: step });
   compare(`${name}: redraw of 20 circles of 60 sides, issued`, ['glsketch', cost.page.map((c) => c.issued)],
     ['legacy', cost.legacy.map((c) => c.issued)], 2);
   compare(`${name}: redraw of 20 circles of 60 sides, drawn`, ['glsketch', cost.page.map((c) => c.drawn)],
@@ -291,6 +279,7 @@ async function workerCosts(browser) {
   } finally {
     rmSync(bare, { recursive: true, force: true });
   }
+  keep(name, 'worker', times);
   const kept = sizes(pageFolder, workerOf(pageFolder));
   console.log(`${name}: the worker keeps ${kept.rows.length} files, ${kept.total.raw} bytes (${kept.total.gzip} gzip -9), ` +
     'fetched again once the page has loaded on a first visit');
@@ -374,6 +363,7 @@ async function inputLatencies(browser) {
       'under 16 ms it gives none: "<16")' : ' (no Event Timing API here)'}` +
     (touch ? '' : `; no tap: ${missing(browser.record, 'touch')}` + (penLanding ? `; the long press by a pen, once in ` +
       `each of ${PEN_TABS} tabs a round, as its pen lands only once in a tab` : `; no pen: ${missing(browser.record, 'penLanding')}`)));
+  keep(name, 'input', { glsketch: samples.page, floor: samples.floor });
   const header = ['input', 'n', 'page median', 'floor median', 'page p98', 'floor p98', 'p98 ratio', 'median diff'];
   if (eventTiming) header.push('ET page med/p98', 'ET floor med/p98');
   console.log(`  ${header.join(' | ')}`);
@@ -412,6 +402,7 @@ async function memoryAfterInputs(browser) {
       done = upTo;
     }
     await page.close();
+    keep(name, 'memory', { readings });
     const mb = (bytes) => (bytes / 2 ** 20).toFixed(2);
     const row = (what, format) => readings.map((r) => format(r[what])).join(', ');
     console.log(`${name}: memory after 0 (the first frame), 1,000, 10,000 and 20,000 random clicks, keys and menu choices ` +
@@ -442,4 +433,5 @@ for (const name of browsers) {
     await page.close();
     await legacy.close();
   }
+  saveKept();
 }
