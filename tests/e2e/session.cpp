@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <iostream>
 #include <iterator>
 #include <numeric>
 #include <sstream>
@@ -250,6 +251,7 @@ void Session::SetUp() {
 }
 
 void Session::TearDown() {
+    bool endedHere = false;
     if (program.pid > 0 && !quitChecked) {
         if (!xdriver::isRunning(program)) {
             ADD_FAILURE() << "glsketch ended before the test did: "
@@ -261,8 +263,21 @@ void Session::TearDown() {
         } else {
             // After a failed step the session's state is unknown.
             xdriver::killProcess(program);
+            endedHere = true;
             expectSilent();
         }
+    }
+    // Under an emulator or Wine, how the program was started is part of what
+    // failed: the whole command line, and how the process ended.
+    if (HasFailure() && program.pid > 0) {
+        std::ostringstream command;
+        for (const std::string& word : xdriver::programCommand(executable, arguments))
+            command << (command.tellp() > 0 ? " " : "") << word;
+        std::cout << "glsketch ran as: " << command.str() << "\nand "
+                  << (!program.ended         ? "was still running when the test ended"
+                      : endedHere            ? "was ended by the test: "
+                                             : "")
+                  << (program.ended ? xdriver::describeStatus(program.status) : "") << "\n";
     }
     if (desktop) desktop->stop();
     display = nullptr;
