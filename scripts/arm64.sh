@@ -40,10 +40,13 @@ done
 trees=()
 for port in "${ports[@]}"; do
     echo "arm64.sh: $port, built and tested under qemu" >&2
-    build_tree "$port"
-    cpack --config "build-$port/CPackConfig.cmake" -B "build-$port" >/dev/null
-    ctest --preset "$port" -j "$(nproc)"
-    trees+=("$PWD/build-$port")
+    # A port is its configure preset alone, which builds in build-<port>/.
+    tree=build-$port
+    configure_tree "$port"
+    cmake --build "$tree" -j "$(nproc)"
+    cpack --config "$tree/CPackConfig.cmake" -B "$tree" >/dev/null
+    ctest --test-dir "$tree" -j "$(nproc)" --output-on-failure
+    trees+=("$PWD/$tree")
 done
 
 echo "arm64.sh: the end-to-end tests of ${ports[*]}, under qemu" >&2
