@@ -273,11 +273,12 @@ void Session::TearDown() {
         std::ostringstream command;
         for (const std::string& word : xdriver::programCommand(executable, arguments))
             command << (command.tellp() > 0 ? " " : "") << word;
-        std::cout << "glsketch ran as: " << command.str() << "\nand "
-                  << (!program.ended         ? "was still running when the test ended"
-                      : endedHere            ? "was ended by the test: "
-                                             : "")
-                  << (program.ended ? xdriver::describeStatus(program.status) : "") << "\n";
+        std::string end = "was still running when the test ended";
+        if (program.ended) {
+            end = std::string(endedHere ? "was ended by the test: " : "") +
+                  xdriver::describeStatus(program.status);
+        }
+        std::cout << "glsketch ran as: " << command.str() << "\nand " << end << "\n";
     }
     if (desktop) desktop->stop();
     display = nullptr;
