@@ -34,7 +34,7 @@ for port in "${ports[@]}"; do
     fi
 done
 for port in "${ports[@]}"; do
-    need_port_packages "$port" $(port_packages "$port")
+    need_port "$port"
 done
 
 trees=()

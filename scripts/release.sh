@@ -24,7 +24,7 @@ cd "$(dirname "$0")/.."
 need_packages $RELEASE_PACKAGES
 ports=$(arm_architectures)
 for port in $ports; do
-    need_port_packages "$port" $(port_packages "$port")
+    need_port "$port"
 done
 
 if ! git rev-parse --verify -q HEAD >/dev/null 2>&1; then
