@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <iterator>
@@ -239,7 +240,11 @@ Point gridPoint(int i) {
 // ---- The fixture -------------------------------------------------------------
 
 void Session::SetUp() {
-    const std::string folder = GLSKETCH_E2E_OUTPUT_DIR;
+    // The same tests driving two programs at once (two ARM ports) each keep
+    // their pictures, logs and the program's output in a folder of their own.
+    const char* ownFolder = std::getenv("GLSKETCH_E2E_OUTPUT_DIR");
+    const std::string folder =
+        ownFolder != nullptr && *ownFolder != '\0' ? ownFolder : GLSKETCH_E2E_OUTPUT_DIR;
     ASSERT_TRUE(xdriver::makeDirectories(folder)) << "cannot create " << folder;
     outputPrefix = folder + "/" + testName();
     std::string error;
