@@ -40,6 +40,20 @@ RELEASE_CHECK_PACKAGES=$(packages_of build release release-check)
 BENCH_PACKAGES=$(packages_of build test bench)
 # Drawing the benchmarks' pictures needs matplotlib alone.
 BENCH_PICTURES_PACKAGES=$(packages_of bench-pictures)
+# The ARM builds' tests run under qemu, and the end-to-end tests drive them
+# from this machine's build; need_port installs each port's own.
+ARM_TEST_PACKAGES=$(packages_of build test arm-test)
+
+# Debian's ARM ports that glsketch is built for, each named as Debian names
+# it: the configure presets that inherit "debian-arm" (CMakePresets.json).
+arm_architectures() {
+    if ! command -v jq >/dev/null; then
+        echo "Reading the ARM ports from CMakePresets.json needs jq" >&2
+        exit 1
+    fi
+    jq -r '.configurePresets[] | select(.inherits == "debian-arm") | .name' \
+        "$(dirname "${BASH_SOURCE[0]}")/../CMakePresets.json" | tr '\n' ' '
+}
 
 need_packages() {
     if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
@@ -77,6 +91,40 @@ need_packages() {
     done
     [ -z "$output" ] || echo "$output" >&2
     apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+# Installs what building for the Debian architecture $1 needs: the group
+# "arm", with the port's name, GNU triplet and CPU put in
+# (scripts/packages.txt), as need_packages does, once dpkg knows that
+# architecture. Unlike need_packages it never passes over a machine without
+# dpkg and apt-get: nothing else brings Debian's port, and a build for it
+# that went on without would fail later and worse.
+need_port() {
+    local arch=$1 triplet cpu packages
+    if ! command -v dpkg-architecture >/dev/null || ! command -v apt-get >/dev/null; then
+        echo "glsketch for $arch is built with Debian's $arch port: it needs dpkg," \
+            "dpkg-architecture and apt-get (Debian, Ubuntu, Raspberry Pi OS)" >&2
+        exit 1
+    fi
+    triplet=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null) &&
+        cpu=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_CPU 2>/dev/null) || {
+        echo "dpkg-architecture knows no architecture '$arch'" >&2
+        exit 1
+    }
+    packages=$(packages_of arm | sed -e "s/@ARCH@/$arch/g" -e "s/@TRIPLET@/$triplet/g" -e "s/@CPU@/$cpu/g")
+    if [ "$arch" != "$(dpkg --print-architecture)" ] &&
+        ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        if [ "$(id -u)" -ne 0 ]; then
+            echo "glsketch for $arch needs dpkg to know the architecture $arch, and these packages:" \
+                $packages >&2
+            echo "Install them with: sudo dpkg --add-architecture $arch && sudo apt-get update &&" \
+                "sudo apt-get install" $packages >&2
+            exit 1
+        fi
+        echo "Adding the architecture $arch to dpkg's" >&2
+        dpkg --add-architecture "$arch"
+    fi
+    need_packages $packages
 }
 
 # Configures the build tree of the preset $1 (CMakePresets.json), with the

@@ -2,10 +2,11 @@
 # Makes a release of the committed tree in dist/:
 #
 #   glsketch-<version>.tar.gz             the sources, as committed
-#   glsketch_<version>_<arch>.deb         the Debian package
+#   glsketch_<version>_<arch>.deb         the Debian package, for this machine
+#   glsketch_<version>_<port>.deb         and for each ARM port (arm64, armhf)
 #   glsketch-<version>-win64.zip          the Windows program
 #   glsketch-<version>-web.zip            the web page
-#   SHA256SUMS                            the checksums of the four
+#   SHA256SUMS                            the checksums of them all
 #
 # The package and the ZIPs are built from the unpacked tarball, not from this
 # work tree, which proves the tarball complete. The same commit gives the same
@@ -21,6 +22,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 need_packages $RELEASE_PACKAGES
+ports=$(arm_architectures)
+for port in $ports; do
+    need_port "$port"
+done
 
 if ! git rev-parse --verify -q HEAD >/dev/null 2>&1; then
     echo "release: $PWD is no git clone with a commit; a release is made from one" >&2
@@ -81,6 +86,23 @@ echo "release: the Debian package" >&2
 deb=glsketch_${version}_$(dpkg --print-architecture).deb
 cp "$source/build-release/$deb" "$dist/"
 
+# Each ARM port's package: its preset (scripts/arm64.sh tests the same
+# build), made as the release preset makes this machine's.
+port_debs=()
+for port in $ports; do
+    echo "release: the $port package" >&2
+    tree=build-release-$port
+    (cd "$source" && cmake --preset "$port" -B "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DBUILD_TESTING=OFF -DGLSKETCH_REPRODUCIBLE=ON && cmake --build "$tree" &&
+        cpack --config "$tree/CPackConfig.cmake" -B "$tree") >"$work/$port.log" 2>&1 || {
+        cat "$work/$port.log" >&2
+        echo "release: building the $port package failed" >&2
+        exit 1
+    }
+    port_debs+=("glsketch_${version}_$port.deb")
+    cp "$source/$tree/${port_debs[-1]}" "$dist/"
+done
+
 echo "release: the Windows ZIP" >&2
 (cd "$source" && scripts/freeglut.sh && cmake --workflow --preset release-windows) \
     >"$work/zip.log" 2>&1 || {
@@ -106,6 +128,6 @@ python3 "$source/tests/packaging/zip_links.py" "$dist/$zip" "$dist/$web" >&2 || 
     exit 1
 }
 
-(cd "$dist" && sha256sum "$name.tar.gz" "$deb" "$zip" "$web" >SHA256SUMS)
+(cd "$dist" && sha256sum "$name.tar.gz" "$deb" "${port_debs[@]}" "$zip" "$web" >SHA256SUMS)
 echo "release: $name in dist/, made in $((SECONDS - started)) s:" >&2
 cat "$dist/SHA256SUMS"

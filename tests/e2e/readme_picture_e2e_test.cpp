@@ -67,6 +67,13 @@ class ReadmePicture : public Session {
         int y = 0;
         xdriver::menuEntryCentre(menu, CIRCLE, MAIN_ENTRIES, x, y);
         desktop->hoverPointer(x, y);
+        // A menu can be on the screen a while before it is drawn (under
+        // emulation, long enough for two grabs to agree): wait for the entry
+        // to show lit, white to its right end past the word.
+        ASSERT_TRUE(xdriver::waitUntil([&] {
+            const xdriver::Image screen = xdriver::grabWindow(display, DefaultRootWindow(display));
+            return screen.width > 0 && screen.at(menu.x + menu.width - 4, y) == WHITE;
+        })) << "the menu never showed \"Circle\" lit";
     }
 
     // The window as the screen shows it, menus included.

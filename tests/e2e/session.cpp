@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iomanip>
+#include <iostream>
 #include <iterator>
 #include <numeric>
 #include <sstream>
@@ -238,7 +240,11 @@ Point gridPoint(int i) {
 // ---- The fixture -------------------------------------------------------------
 
 void Session::SetUp() {
-    const std::string folder = GLSKETCH_E2E_OUTPUT_DIR;
+    // The same tests driving two programs at once (two ARM ports) each keep
+    // their pictures, logs and the program's output in a folder of their own.
+    const char* ownFolder = std::getenv("GLSKETCH_E2E_OUTPUT_DIR");
+    const std::string folder =
+        ownFolder != nullptr && *ownFolder != '\0' ? ownFolder : GLSKETCH_E2E_OUTPUT_DIR;
     ASSERT_TRUE(xdriver::makeDirectories(folder)) << "cannot create " << folder;
     outputPrefix = folder + "/" + testName();
     std::string error;
@@ -250,6 +256,7 @@ void Session::SetUp() {
 }
 
 void Session::TearDown() {
+    bool endedHere = false;
     if (program.pid > 0 && !quitChecked) {
         if (!xdriver::isRunning(program)) {
             ADD_FAILURE() << "glsketch ended before the test did: "
@@ -261,8 +268,22 @@ void Session::TearDown() {
         } else {
             // After a failed step the session's state is unknown.
             xdriver::killProcess(program);
+            endedHere = true;
             expectSilent();
         }
+    }
+    // Under an emulator or Wine, how the program was started is part of what
+    // failed: the whole command line, and how the process ended.
+    if (HasFailure() && program.pid > 0) {
+        std::ostringstream command;
+        for (const std::string& word : xdriver::programCommand(executable, arguments))
+            command << (command.tellp() > 0 ? " " : "") << word;
+        std::string end = "was still running when the test ended";
+        if (program.ended) {
+            end = std::string(endedHere ? "was ended by the test: " : "") +
+                  xdriver::describeStatus(program.status);
+        }
+        std::cout << "glsketch ran as: " << command.str() << "\nand " << end << "\n";
     }
     if (desktop) desktop->stop();
     display = nullptr;

@@ -4,73 +4,14 @@
 #include <set>
 #include <system_error>
 
+#include "both_builds.h"
 #include "session.h"
 
 namespace e2e {
 namespace {
 
-class BothBuilds : public Session {
-  protected:
-    // Places a shape of every kind in every colour, some overlapping, lines at
-    // several angles, and circles made smoother and coarser again; checks the
-    // picture, so that a difference found later is one of pixels alone.
-    void playScene(std::vector<Shape>& shapes) {
-        shapes.clear();
-        int lines = 0;
-        auto place = [&](MainEntry kind, std::uint32_t colour, Point point) {
-            const Point centre = placeAt(point);
-            const double angle = kind == LINE ? lineAngle(lines++) : 0.0;
-            shapes.push_back(Shape{kind, colour, centre.x, centre.y, angle});
-        };
-        ASSERT_NO_FATAL_FAILURE(chooseColour(RED_ENTRY));
-        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(LINE));
-        place(LINE, RED, gridPoint(0));
-        place(LINE, RED, gridPoint(5));
-        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(TRIANGLE));
-        place(TRIANGLE, RED, gridPoint(1));
-        ASSERT_NO_FATAL_FAILURE(chooseColour(GREEN_ENTRY));
-        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(SQUARE));
-        place(SQUARE, GREEN, gridPoint(2));
-        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(PENTAGON));
-        place(PENTAGON, GREEN, gridPoint(3));
-        ASSERT_NO_FATAL_FAILURE(chooseColour(BLUE_ENTRY));
-        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(CIRCLE));
-        place(CIRCLE, BLUE, gridPoint(7));
-        place(CIRCLE, BLUE, gridPoint(8));
-        ASSERT_NO_FATAL_FAILURE(chooseColour(WHITE_ENTRY));
-        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(TRIANGLE));
-        // Over the green square and the blue circle, drawn after them.
-        place(TRIANGLE, WHITE, Point{gridPoint(2).x + 40, gridPoint(2).y + 30});
-        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(LINE));
-        place(LINE, WHITE, gridPoint(11));
-        place(LINE, WHITE, Point{gridPoint(8).x + 30, gridPoint(8).y});
-        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(PENTAGON));
-        place(PENTAGON, WHITE, gridPoint(12));
-        ASSERT_NO_FATAL_FAILURE(typeKeys("IIIi"));
-        for (Shape& shape : shapes) {
-            if (shape.kind == CIRCLE) shape.circleSides = 50;
-        }
-        ASSERT_NO_FATAL_FAILURE(expectPicture(shapes, "the scene"));
-    }
-};
-
 TEST_F(BothBuilds, DrawTheSameSceneToTheLastPixel) {
-    // The fixture started the Linux build: no wrapper is set for this test.
-    ASSERT_EQ(executable, GLSKETCH_EXE);
-    std::vector<Shape> shapes;
-    ASSERT_NO_FATAL_FAILURE(playScene(shapes));
-    const xdriver::Image onLinux = picture;
-    ASSERT_NO_FATAL_FAILURE(quit());
-
-    executable = GLSKETCH_WINE;
-    arguments = {GLSKETCH_WINDOWS_EXE};
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_NO_FATAL_FAILURE(playScene(shapes));
-    const xdriver::Image onWindows = picture;
-
-    EXPECT_EQ(describeDifference(onLinux, onWindows), "")
-        << "between the builds; " << savePicture(onLinux, "linux") << "; "
-        << savePicture(onWindows, "windows");
+    ASSERT_NO_FATAL_FAILURE(expectTheSameSceneAs({GLSKETCH_WINE, GLSKETCH_WINDOWS_EXE}, "windows"));
 }
 
 std::set<std::string> filesIn(const std::string& folder) {

@@ -35,7 +35,9 @@
 // CMake defines for every target that links glsketch_xdriver:
 //   GLSKETCH_EXE            the path of the built glsketch executable;
 //   GLSKETCH_E2E_OUTPUT_DIR a folder in the build tree for logs, captured output and
-//                           pictures (create it with makeDirectories).
+//                           pictures (create it with makeDirectories); a session's
+//                           fixture takes the environment variable of that name
+//                           first, where one run drives several programs.
 #pragma once
 
 #include "pictures.h"

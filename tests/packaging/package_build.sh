@@ -19,7 +19,7 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >cpack.log 2>&1 ||
     fail "cpack failed: $(cat cpack.log)"
 # CPack says why it left dependencies out, but still succeeds.
 if grep -qi 'warning\|error' cpack.log; then fail "cpack complained: $(cat cpack.log)"; fi
-package=glsketch_${version}_$(dpkg --print-architecture).deb
+package=glsketch_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb
 [ -f "$package" ] || fail "no package in $out: $(ls)"
 dpkg-deb -x "$package" files
 dpkg-deb -e "$package" control

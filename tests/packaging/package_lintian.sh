@@ -4,7 +4,7 @@
 # ones are seen in the test's output.
 #   package_lintian.sh OUT_DIR VERSION
 set -euo pipefail
-package=$1/glsketch_$2_$(dpkg --print-architecture).deb
+package=$1/glsketch_$2_$(dpkg-architecture -qDEB_HOST_ARCH).deb
 fail() { echo "$package: $*" >&2; exit 1; }
 
 command -v lintian >/dev/null || fail "needs lintian (scripts/packages.txt names its package)"

@@ -4,7 +4,7 @@
 # describes the package's own program under the component ID.
 #   package_metainfo.sh OUT_DIR VERSION APP_ID
 set -euo pipefail
-package=$1/glsketch_$2_$(dpkg --print-architecture).deb
+package=$1/glsketch_$2_$(dpkg-architecture -qDEB_HOST_ARCH).deb
 id=$3
 fail() { echo "$package: $*" >&2; exit 1; }
 

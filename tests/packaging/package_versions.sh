@@ -5,7 +5,7 @@
 #   package_versions.sh OUT_DIR VERSION APP_ID
 set -euo pipefail
 version=$2
-package=$1/glsketch_${version}_$(dpkg --print-architecture).deb
+package=$1/glsketch_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb
 id=$3
 fail() { echo "$package: $*" >&2; exit 1; }
 
