@@ -153,7 +153,8 @@ var LibraryGlutMenus = {
       element.className = 'glut-menu';
       element.setAttribute('role', 'menu');
       element.tabIndex = -1;
-      if (opener) element.setAttribute('aria-label', opener.textContent);
+      // Named as the program, or as the entry that opened it.
+      element.setAttribute('aria-label', opener ? opener.textContent : 'glsketch');
       element.glutOpener = opener;
       var level = GlutMenus.open.elements.length;
       menu.entries.forEach(function(entry) {
