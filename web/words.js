@@ -185,6 +185,19 @@
     tell('Pointer at ' + now + '.');
   }).observe(mark, {attributes: true, attributeFilter: ['style']});
 
+  // The menus are the window's own, and so, in the tree, the picture's
+  // children: Orca takes the picture (an "embedded" object) for a document
+  // of its own, and says nothing of a focus that moves out of one document
+  // into another, such as the first entry of a menu that has just opened.
+  var owned = 0;
+  new MutationObserver(function() {
+    var ids = Array.prototype.map.call(document.querySelectorAll('.glut-menu'), function(menu) {
+      return menu.id || (menu.id = 'glut-menu-' + ++owned);
+    });
+    if (ids.length > 0) canvas.setAttribute('aria-owns', ids.join(' '));
+    else canvas.removeAttribute('aria-owns');
+  }).observe(canvas.parentElement.parentElement, {childList: true});
+
   document.addEventListener('visibilitychange', function() {
     if (document.hidden) pending = null;
   });

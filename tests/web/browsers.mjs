@@ -235,10 +235,17 @@ export async function diskCopyFor(record, folder, { first = [] } = {}) {
   };
 }
 
+// The screen of the Xvfb that the record's browser is shown on.
+export function screenFor(record) {
+  // X's own pointer rests in the screen's middle (webkit.mjs keeps it on
+  // MiniBrowser's toolbar), on a screen larger than any window here.
+  return record.driver === 'webdriver' ? `${WEBKIT_SCREEN.width}x${WEBKIT_SCREEN.height}x24` : '1280x1024x24';
+}
+
 // Starts Xvfb on a display it picks itself (-displayfd): Firefox has WebGL
 // only with a display, even headless, and MiniBrowser is a window on it.
 // Resolves to { display, stop() }.
-async function startXvfb(screen = '1280x1024x24') {
+export async function startXvfb(screen) {
   if (!existsSync('/usr/bin/Xvfb')) {
     throw new Error(`Firefox and WebKit need Xvfb for WebGL, and there is none: ${installHint('Xvfb')}`);
   }
@@ -359,8 +366,11 @@ async function pinnedFonts(profile) {
 // Starts the browser, headless, with a profile of its own. Resolves to
 // { browser, record, close() }. Fails saying why when the browser cannot
 // start. With hidesPage, it starts what its way of hiding a page needs: for
-// one hidden by minimising, a window manager.
-export async function startBrowser(name, { hidesPage = false } = {}) {
+// one hidden by minimising, a window manager. With screenReader (a session
+// of screen_reader.mjs's startAccessibilityBus), it runs on that session's
+// buses and display with its accessibility on, in a window: a headless
+// browser shows no tree through AT-SPI.
+export async function startBrowser(name, { hidesPage = false, screenReader = null } = {}) {
   const record = BROWSERS[name];
   const { executable } = record;
   if (!existsSync(executable)) {
@@ -370,35 +380,37 @@ export async function startBrowser(name, { hidesPage = false } = {}) {
   let xvfb = null;
   let manager = null;
   try {
-    const env = { ...process.env, ...await pinnedFonts(profile) };
+    const env = { ...(screenReader?.env ?? process.env), ...await pinnedFonts(profile) };
     let browser;
+    // The display the browser is shown on, when it is shown.
+    const shown = async () => screenReader?.display ?? (xvfb = await startXvfb(screenFor(record))).display;
     if (record.driver === 'cdp') {
+      const display = screenReader ? await shown() : null;
       browser = await puppeteer.launch({
         executablePath: executable,
         browser: 'chrome',
-        headless: true,
+        headless: !screenReader,
         userDataDir: profile,
-        env,
+        env: display ? { ...env, DISPLAY: display } : env,
         // WebGL on the CPU (SwiftShader); the sandbox needs privileges that
         // root's and a container's runs lack.
         args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-          '--window-size=1024,768', '--force-device-scale-factor=1', '--hide-scrollbars'],
+          '--window-size=1024,768', '--force-device-scale-factor=1', '--hide-scrollbars',
+          ...(screenReader ? ['--force-renderer-accessibility'] : [])],
       });
     } else if (record.driver === 'webdriver') {
-      // X's own pointer rests in the screen's middle (webkit.mjs keeps it
-      // on MiniBrowser's toolbar), on a screen larger than any window here.
-      xvfb = await startXvfb(`${WEBKIT_SCREEN.width}x${WEBKIT_SCREEN.height}x24`);
-      if (hidesPage && record.hides === 'minimising') manager = await startWindowManager(xvfb.display, profile);
-      browser = await startWebKit(env, xvfb.display, { windowManager: manager !== null });
+      const display = await shown();
+      if (hidesPage && record.hides === 'minimising') manager = await startWindowManager(display, profile);
+      browser = await startWebKit(env, display, { windowManager: manager !== null });
     } else {
-      xvfb = await startXvfb();
+      const display = await shown();
       browser = await puppeteer.launch({
         executablePath: executable,
         browser: 'firefox',
-        headless: true,
+        headless: !screenReader,
         userDataDir: profile,
         extraPrefsFirefox: { 'layout.css.devPixelsPerPx': '1.0' },
-        env: { ...env, DISPLAY: xvfb.display },
+        env: { ...env, DISPLAY: display },
         args: ['--width=1024', '--height=768'],
       });
     }
