@@ -1,7 +1,8 @@
 """Prints, as JSON, the tree of the web document named by the first argument,
 as AT-SPI shows it to a screen reader on the session bus of this process's
 environment: for each node its role, name, description, whether it has
-the focus, its own text when it has some, and its children. Prints null
+the focus, its object attributes (the element's tag, class, live
+politeness...), its own text when it has some, and its children. Prints null
 when no application shows such a document.
 
 Run with Debian's /usr/bin/python3, whose module pyatspi is. One run reads
@@ -24,6 +25,7 @@ def node(accessible, depth):
         "name": accessible.name or "",
         "description": accessible.description or "",
         "focused": states.contains(pyatspi.STATE_FOCUSED),
+        "attributes": dict(a.split(":", 1) for a in accessible.getAttributes() if ":" in a),
     }
     try:
         text = accessible.queryText()

@@ -44,6 +44,8 @@ export const ABILITIES = {
   freeze: 'freezes a hidden page, its timers stopped until the thaw',
   backForwardCache: 'tells why a page was not restored from the back/forward cache',
   accessibilityTree: 'reads the page\'s accessibility tree',
+  atSpi: 'shows its pages to screen readers through AT-SPI, on a session of the tests\' own',
+  orca: 'has its pages read by Orca, as the suite runs it, with the page\'s live messages spoken',
   installability: 'tells whether the page is installable, and what it found of its manifest',
   scriptsBesidePolicy: 'runs the tests\' scripts in the page beside the page\'s own policy',
   navigationStatus: 'tells a navigation\'s HTTP status, and fails a navigation that fails',
@@ -105,6 +107,11 @@ export const BROWSERS = {
       freeze: 'WebDriver cannot freeze a page',
       backForwardCache: 'WebDriver tells nothing of the back/forward cache',
       accessibilityTree: 'WebDriver gives no accessibility tree',
+      // Seen with WebKitGTK 2.50 and Orca 43.1: the picture, its description
+      // and the menus were spoken, and the live region's words stood in the
+      // tree, but none was spoken; the driver's keys pass through Orca,
+      // whose browse mode kept Enter and "I" from the page.
+      orca: 'Orca spoke none of a live region\'s words in WebKitGTK\'s MiniBrowser, and kept its driver\'s Enter and "I"',
       installability: 'WebDriver tells nothing of a page\'s manifest',
       navigationStatus: 'WebKit\'s driver tells no status, and shows its error page for a failed navigation with no word of it',
       storeOutlivesTabs: 'each WebKit tab is a WebDriver session in a MiniBrowser of its own, whose store ends with it',
@@ -236,7 +243,7 @@ export async function diskCopyFor(record, folder, { first = [] } = {}) {
 }
 
 // The screen of the Xvfb that the record's browser is shown on.
-export function screenFor(record) {
+function screenFor(record) {
   // X's own pointer rests in the screen's middle (webkit.mjs keeps it on
   // MiniBrowser's toolbar), on a screen larger than any window here.
   return record.driver === 'webdriver' ? `${WEBKIT_SCREEN.width}x${WEBKIT_SCREEN.height}x24` : '1280x1024x24';

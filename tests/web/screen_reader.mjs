@@ -20,6 +20,7 @@ import { promisify } from 'node:util';
 import { installHint } from './packages.mjs';
 import { BOUND } from './tab.mjs';
 import { startXvfb } from './browsers.mjs';
+import { WEBKIT_SCREEN } from './webkit.mjs';
 
 const run = promisify(execFile);
 const READER = path.join(path.dirname(fileURLToPath(import.meta.url)), 'atspi_tree.py');
@@ -76,12 +77,12 @@ function leftBehind(folder) {
   return found;
 }
 
-// Starts a session as a screen reader's: an X display on screen (the
-// browser's and Orca's, which reads keys and windows there), a session bus
+// Starts a session as a screen reader's: an X display (the browser's and
+// Orca's, which reads keys and windows there), a session bus
 // of its own, in the foreground, and the accessibility bus's launcher on it,
 // with a runtime folder of their own. Resolves to { env (for a browser or
 // Orca on it), display, tree(title), startOrca(), stop() }.
-export async function startAccessibilityBus(screen) {
+export async function startAccessibilityBus() {
   requireFile(BUS_LAUNCHER);
   requireFile(PYTHON, 'python3');
   const folder = mkdtempSync(path.join(tmpdir(), 'glsketch-atspi-'));
@@ -110,7 +111,9 @@ export async function startAccessibilityBus(screen) {
     if (left.length > 0) throw new Error(`the screen reader's session left processes behind:\n  ${left.join('\n  ')}`);
   };
   try {
-    const xvfb = await startXvfb(screen);
+    // X's own pointer rests in the screen's middle, away from the browser's
+    // window at its corner, where its moves would move the page's pointer.
+    const xvfb = await startXvfb(`${WEBKIT_SCREEN.width}x${WEBKIT_SCREEN.height}x24`);
     started.push(xvfb);
     env.DISPLAY = xvfb.display;
     const bus = child('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'], env, 'the session bus');
