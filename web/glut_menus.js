@@ -153,8 +153,7 @@ var LibraryGlutMenus = {
       element.className = 'glut-menu';
       element.setAttribute('role', 'menu');
       element.tabIndex = -1;
-      // Named as the program, or as the entry that opened it.
-      element.setAttribute('aria-label', opener ? opener.textContent : 'glsketch');
+      if (opener) element.setAttribute('aria-label', opener.textContent);
       element.glutOpener = opener;
       var level = GlutMenus.open.elements.length;
       menu.entries.forEach(function(entry) {

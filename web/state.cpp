@@ -1,77 +1,32 @@
 // The page's one window on the drawing state, for the words it tells a
 // person who cannot see the picture (web/words.js): after each of the
 // program's callbacks the page reads the table, the count, the pen and the
-// circles' sides here, so that what it says is what the program holds, never
-// a guess at what an input should have done. Linked into the page's
-// glsketch alone; the program's own sources know nothing of it, and it
-// writes nothing anywhere.
+// circles' sides through here, so that what it says is what the program
+// holds, never a guess at what an input should have done. Linked into the
+// page's glsketch alone (web/CMakeLists.txt); the program's own sources know
+// nothing of it, and it writes nothing anywhere.
 //
-// One exported function, read by index (the page's weight counts every
-// export): the numbers of the enum below, then each shown shape's six from
-// SHAPES on, and -1 past them. Colours are whole steps of 0..255; a kind is
-// its place in KINDS, the order of web/words.js's names for them.
+// What it exports is data, not code: the page's weight is glsketch.js's,
+// and a table of addresses costs the least there (docs/web.md). The page
+// reads the memory they point to with the record layout, kind codes and
+// bounds asserted below, which words.js holds as these do.
 #include <emscripten.h>
 
-#include <cmath>
-#include <cstdint>
+#include <cstddef>
 
 #include "model/drawing_state.h"
 
-namespace {
+// The addresses, in this order; words.js reads them as Module._state.
+extern "C" EMSCRIPTEN_KEEPALIVE const void* const state[] = {
+    &shapeCount, shapes, &penKind, &penRed, &penGreen, &penBlue, &circleSegments};
 
-constexpr ShapeKind KINDS[] = {SHAPE_LINE, SHAPE_TRIANGLE, SHAPE_SQUARE, SHAPE_PENTAGON, SHAPE_CIRCLE};
-
-// The indices of the single numbers; the shapes follow.
-enum : std::int32_t {
-    COUNT,
-    MOST_SHAPES,
-    PEN_KIND,
-    PEN_RED,
-    PEN_GREEN,
-    PEN_BLUE,
-    SIDES,
-    FEWEST_SIDES,
-    MOST_SIDES,
-    SHAPES,
-};
-constexpr std::int32_t SHAPE_NUMBERS = 6;  // kind, red, green, blue, x, y
-
-std::int32_t kindIndex(ShapeKind kind) {
-    for (std::int32_t i = 0; i < static_cast<std::int32_t>(sizeof KINDS / sizeof KINDS[0]); ++i) {
-        if (KINDS[i] == kind) return i;
-    }
-    return -1;
-}
-
-std::int32_t step(float component) { return static_cast<std::int32_t>(std::lround(component * 255.0f)); }
-
-std::int32_t shapeNumber(const ShapeRecord& shape, std::int32_t which) {
-    switch (which) {
-    case 0: return kindIndex(shape.kind);
-    case 1: return step(shape.red);
-    case 2: return step(shape.green);
-    case 3: return step(shape.blue);
-    case 4: return shape.x;
-    default: return shape.y;
-    }
-}
-
-}  // namespace
-
-extern "C" EMSCRIPTEN_KEEPALIVE std::int32_t glsketchState(std::int32_t index) {
-    switch (index) {
-    case COUNT: return shapeCount;
-    case MOST_SHAPES: return MAX_SHAPES;
-    case PEN_KIND: return kindIndex(penKind);
-    case PEN_RED: return step(penRed);
-    case PEN_GREEN: return step(penGreen);
-    case PEN_BLUE: return step(penBlue);
-    case SIDES: return circleSegments;
-    case FEWEST_SIDES: return CIRCLE_SEGMENTS_MIN;
-    case MOST_SIDES: return CIRCLE_SEGMENTS_MAX;
-    default: break;
-    }
-    const std::int32_t shape = (index - SHAPES) / SHAPE_NUMBERS;
-    if (index < SHAPES || shape >= shapeCount) return -1;
-    return shapeNumber(shapes[shape], (index - SHAPES) % SHAPE_NUMBERS);
-}
+// What words.js knows of the state besides the addresses: a record is
+// seven 4-byte numbers, its kind and place whole, its colour floats.
+static_assert(sizeof(ShapeRecord) == 28 && offsetof(ShapeRecord, kind) == 0 && offsetof(ShapeRecord, red) == 4 &&
+                  offsetof(ShapeRecord, green) == 8 && offsetof(ShapeRecord, blue) == 12 &&
+                  offsetof(ShapeRecord, x) == 16 && offsetof(ShapeRecord, y) == 20,
+              "words.js reads a ShapeRecord as this layout");
+static_assert(SHAPE_LINE == 5 && SHAPE_SQUARE == 6 && SHAPE_PENTAGON == 7 && SHAPE_CIRCLE == 8 &&
+                  SHAPE_TRIANGLE == 9,
+              "words.js names the kinds by these codes");
+static_assert(CIRCLE_SEGMENTS_MIN == 5 && CIRCLE_SEGMENTS_MAX == 60, "words.js tells these bounds");

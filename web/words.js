@@ -5,10 +5,10 @@
 //
 // Start at heard(): after each of the program's callbacks it reads the
 // drawing state through the program's one export for the page
-// (web/state.cpp's glsketchState), and words the difference from what it
+// (web/state.cpp's table of addresses), and words the difference from what it
 // read before, so the words are what the program holds. The callbacks are
 // watched where emscripten's GLUT and the page's menus call them,
-// getWasmTableEntry. A burst of input tells only its last words, once it
+// getWasmTableEntry. The menus are named here too. A burst of input tells only its last words, once it
 // has been quiet for QUIET ms, as does the keyboard pointer (moved by
 // glut_input.js), which is told where it comes to rest; a hidden page
 // tells nothing. The loss of the picture's WebGL context is told by #lost
@@ -18,9 +18,12 @@
 // not the program's: the program's weight stays the program's. A page
 // whose program exports no state (the benchmarks' floor) is told nothing.
 (function() {
-  if (!Module._glsketchState) return;
+  if (!Module._state) return;
   var QUIET = 300;
-  var KINDS = ['line', 'triangle', 'square', 'pentagon', 'circle'];  // web/state.cpp's KINDS
+  // What web/state.cpp asserts of the program's state: the kinds by their
+  // codes, a record's seven numbers, and the circles' bounds.
+  var KINDS = {5: 'line', 6: 'square', 7: 'pentagon', 8: 'circle', 9: 'triangle'};
+  var RECORD = 7, FEWEST_SIDES = 5, MOST_SIDES = 60;
   var COLOURS = {'255,0,0': 'red', '0,255,0': 'green', '0,0,255': 'blue', '255,255,255': 'white'};
   var canvas = Module.canvas;
   var said = document.getElementById('said');
@@ -33,27 +36,28 @@
   var quiet = 0;          // its timer
   var ended = false;      // the program has ended: its state says no more
 
-  // The drawing state, as web/state.cpp gives it.
+  // The drawing state, through web/state.cpp's addresses (in bytes).
   function read() {
-    var at = Module._glsketchState;
-    var state = {count: at(0), most: at(1), pen: numbers(at, 2), sides: at(6), fewest: at(7),
-                 mostSides: at(8), shapes: []};
-    for (var i = 0; i < state.count; i++) {
-      var shape = numbers(at, 9 + 6 * i);
-      shape.x = at(13 + 6 * i);
-      shape.y = at(14 + 6 * i);
-      state.shapes.push(shape);
+    var at = Module.HEAPU32.subarray(Module._state >> 2);
+    var whole = Module.HEAP32, fraction = Module.HEAPF32;
+    var shapes = [];
+    for (var i = 0, n = whole[at[0] >> 2]; i < n; i++) {
+      var record = (at[1] >> 2) + RECORD * i;
+      shapes.push({kind: kindName(whole[record]), x: whole[record + 4], y: whole[record + 5],
+                   colour: colourName(fraction, record + 1, record + 2, record + 3)});
     }
-    return state;
+    return {count: shapes.length, shapes: shapes, sides: whole[at[6] >> 2],
+            pen: {kind: kindName(whole[at[2] >> 2]), colour: colourName(fraction, at[3] >> 2, at[4] >> 2, at[5] >> 2)}};
   }
 
-  function numbers(at, from) {
-    return {kind: KINDS[at(from)] || 'shape', colour: colourName(at(from + 1), at(from + 2), at(from + 3))};
+  function kindName(code) {
+    return KINDS[code] || 'shape';
   }
 
-  function colourName(red, green, blue) {
-    return COLOURS[red + ',' + green + ',' + blue] ||
-        'colour ' + red + ', ' + green + ', ' + blue + ' of 255';
+  // A colour by its name in the menu, or by its components (0 to 255).
+  function colourName(fraction, red, green, blue) {
+    var steps = [red, green, blue].map(function(at) { return Math.round(fraction[at] * 255); });
+    return COLOURS[steps.join(',')] || 'colour ' + steps.join(', ') + ' of 255';
   }
 
   // ---- Words ---------------------------------------------------------------
@@ -85,8 +89,8 @@
   }
 
   function sides(state) {
-    return 'Circles: ' + state.sides + ' sides' + (state.sides >= state.mostSides ? ', the most' :
-        state.sides <= state.fewest ? ', the fewest' : '') + '.';
+    return 'Circles: ' + state.sides + ' sides' + (state.sides >= MOST_SIDES ? ', the most' :
+        state.sides <= FEWEST_SIDES ? ', the fewest' : '') + '.';
   }
 
   // What a callback did, from the state before and after it; null when it
@@ -189,9 +193,12 @@
   // children: Orca takes the picture (an "embedded" object) for a document
   // of its own, and says nothing of a focus that moves out of one document
   // into another, such as the first entry of a menu that has just opened.
+  // A submenu is named as its entry (glut_menus.js); the main menu, here,
+  // as the program, which costs glsketch.js nothing.
   var owned = 0;
   new MutationObserver(function() {
     var ids = Array.prototype.map.call(document.querySelectorAll('.glut-menu'), function(menu) {
+      if (!menu.hasAttribute('aria-label')) menu.setAttribute('aria-label', 'glsketch');
       return menu.id || (menu.id = 'glut-menu-' + ++owned);
     });
     if (ids.length > 0) canvas.setAttribute('aria-owns', ids.join(' '));
