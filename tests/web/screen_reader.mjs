@@ -3,14 +3,14 @@
 // which a browser started with startBrowser's screen reader option shows
 // its pages; the page's tree as AT-SPI shows it, read afresh for each
 // reading by atspi_tree.py with Debian's python3 and its pyatspi; and Orca,
-// the screen reader, whose words are the SPEECH OUTPUT lines of its debug
-// log, as it speaks them to speech-dispatcher. Start at
-// startAccessibilityBus.
+// the screen reader (through orca_session.py), whose words are the SPEECH
+// OUTPUT lines of its debug log, as it speaks them to a speech-dispatcher of
+// the session's own. Start at startAccessibilityBus.
 //
 // Everything is started here as a child of this process, each in the
 // foreground, and ended by its own handle; stop() then fails when a process
 // that these started (one the buses started on their own) is still running
-// with the session's folder, naming it.
+// with the session's folder, naming it, and ends it by its PID.
 import { spawn, execFile } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -27,6 +27,8 @@ const READER = path.join(path.dirname(fileURLToPath(import.meta.url)), 'atspi_tr
 // Debian's own python3, which has pyatspi, whatever python3 comes first on the PATH.
 const PYTHON = '/usr/bin/python3';
 const BUS_LAUNCHER = '/usr/libexec/at-spi-bus-launcher';
+const DBUS = '/usr/bin/dbus-daemon';
+const GDBUS = '/usr/bin/gdbus';
 // Orca, as one of several at once, its log written as it goes.
 const ORCA = path.join(path.dirname(fileURLToPath(import.meta.url)), 'orca_session.py');
 
@@ -85,6 +87,8 @@ function leftBehind(folder) {
 export async function startAccessibilityBus() {
   requireFile(BUS_LAUNCHER);
   requireFile(PYTHON, 'python3');
+  requireFile(DBUS, 'dbus-run-session');
+  requireFile(GDBUS, 'gdbus');
   const folder = mkdtempSync(path.join(tmpdir(), 'glsketch-atspi-'));
   const runtime = path.join(folder, 'runtime');
   mkdirSync(runtime, { mode: 0o700 });
@@ -107,6 +111,15 @@ export async function startAccessibilityBus() {
       await sleep(100);
       left = leftBehind(folder);
     }
+    // Those left are this session's (they carry its folder): ended, by
+    // their PIDs, and named in the failure.
+    for (const line of left) {
+      try {
+        process.kill(Number(line.split(' ')[0]), 'SIGKILL');
+      } catch {
+        // ended meanwhile
+      }
+    }
     rmSync(folder, { recursive: true, force: true });
     if (left.length > 0) throw new Error(`the screen reader's session left processes behind:\n  ${left.join('\n  ')}`);
   };
@@ -116,7 +129,7 @@ export async function startAccessibilityBus() {
     const xvfb = await startXvfb(`${WEBKIT_SCREEN.width}x${WEBKIT_SCREEN.height}x24`);
     started.push(xvfb);
     env.DISPLAY = xvfb.display;
-    const bus = child('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'], env, 'the session bus');
+    const bus = child(DBUS, ['--session', '--nofork', '--nopidfile', '--print-address=1'], env, 'the session bus');
     started.push(bus);
     env.DBUS_SESSION_BUS_ADDRESS = await new Promise((resolve, reject) => {
       let out = '';
@@ -136,7 +149,7 @@ export async function startAccessibilityBus() {
     const begun = Date.now();
     for (;;) {
       try {
-        await run('gdbus', ['call', '--session', '--dest', 'org.a11y.Bus', '--object-path', '/org/a11y/bus',
+        await run(GDBUS, ['call', '--session', '--dest', 'org.a11y.Bus', '--object-path', '/org/a11y/bus',
           '--method', 'org.a11y.Bus.GetAddress'], { env });
         break;
       } catch (error) {
@@ -156,7 +169,10 @@ export async function startAccessibilityBus() {
     // The tree of the document titled so, as AT-SPI shows it now, or null
     // (atspi_tree.py has its form).
     tree: async (title) => {
-      const { stdout } = await run(PYTHON, [READER, title], { env, timeout: BOUND });
+      const { stdout } = await run(PYTHON, [READER, title], { env, timeout: BOUND }).catch((error) => {
+        if (/No module named 'pyatspi'/.test(error.stderr)) throw new Error(`${PYTHON} has no pyatspi: ${installHint('python3:pyatspi')}`);
+        throw error;
+      });
       return JSON.parse(stdout);
     },
     // Starts Orca on the session, with its own home and debug log: resolves
