@@ -22,9 +22,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const void* const state[] = {
 
 // What words.js knows of the state besides the addresses: a record is
 // seven 4-byte numbers, its kind and place whole, its colour floats.
-static_assert(sizeof(ShapeRecord) == 28 && offsetof(ShapeRecord, kind) == 0 && offsetof(ShapeRecord, red) == 4 &&
-                  offsetof(ShapeRecord, green) == 8 && offsetof(ShapeRecord, blue) == 12 &&
-                  offsetof(ShapeRecord, x) == 16 && offsetof(ShapeRecord, y) == 20,
+static_assert(sizeof(ShapeRecord) == 28 && offsetof(ShapeRecord, kind) == 0 &&
+                  offsetof(ShapeRecord, red) == 4 && offsetof(ShapeRecord, green) == 8 &&
+                  offsetof(ShapeRecord, blue) == 12 && offsetof(ShapeRecord, x) == 16 &&
+                  offsetof(ShapeRecord, y) == 20,
               "words.js reads a ShapeRecord as this layout");
 static_assert(SHAPE_LINE == 5 && SHAPE_SQUARE == 6 && SHAPE_PENTAGON == 7 && SHAPE_CIRCLE == 8 &&
                   SHAPE_TRIANGLE == 9,
