@@ -362,7 +362,7 @@ for (const record of atSpi) describe(`${record.name} read by Orca`, { skip: miss
     }
   });
 
-  test('ten moves of the keyboard pointer: Orca speaks where it came to rest, and only what the page told', async () => {
+  test('ten moves of the keyboard pointer: Orca speaks where it came to rest, and nowhere it only passed', async () => {
     const tab = await tabs.open();
     await recordTelling(tab);
     await press(tab, 'Tab');
@@ -374,8 +374,9 @@ for (const record of atSpi) describe(`${record.name} read by Orca`, { skip: miss
       if (Date.now() - begun > BOUND) assert.fail(`Orca spoke ${JSON.stringify(orca.spoken().slice(from))}, not "${last}"`);
       await sleep(100);
     }
-    const told = (await toldSince(tab, 0)).map((entry) => entry.words);
+    // Each position spoken was told by the page once the pointer rested there.
+    const atRest = (await toldSince(tab, 0)).filter(({ rest }) => rest >= REST).map((entry) => entry.words);
     const pointer = orca.spoken().slice(from).filter((line) => line.startsWith('Pointer at'));
-    assert.deepEqual(pointer.filter((line) => !told.includes(line)), [], 'spoken, but never told by the page');
+    assert.deepEqual(pointer.filter((line) => !atRest.includes(line)), [], 'spoken, but not told at rest by the page');
   });
 });
