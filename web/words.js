@@ -5,14 +5,15 @@
 //
 // Start at heard(): after each of the program's callbacks it reads the
 // drawing state through the program's one export for the page
-// (web/state.cpp's table of addresses), and words the difference from what it
-// read before, so the words are what the program holds. The callbacks are
-// watched where emscripten's GLUT and the page's menus call them,
-// getWasmTableEntry. The menus are named here too. A burst of input tells only its last words, once it
+// (web/state.cpp's table of addresses), and words the difference from what
+// it read before, so the words are what the program holds. The callbacks
+// are watched where emscripten's GLUT and the page's menus call them,
+// getWasmTableEntry. A burst of input tells only its last words, once it
 // has been quiet for QUIET ms, as does the keyboard pointer (moved by
 // glut_input.js), which is told where it comes to rest; a hidden page
 // tells nothing. The loss of the picture's WebGL context is told by #lost
-// (page.js), its return here.
+// (page.js), its return here. The menus are named and placed in the tree
+// here too (near the end).
 //
 // It runs after glsketch.js, whose main() has run by then. Its own script,
 // not the program's: the program's weight stays the program's. A page
