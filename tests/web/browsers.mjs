@@ -44,6 +44,8 @@ export const ABILITIES = {
   freeze: 'freezes a hidden page, its timers stopped until the thaw',
   backForwardCache: 'tells why a page was not restored from the back/forward cache',
   accessibilityTree: 'reads the page\'s accessibility tree',
+  atSpi: 'shows its pages to screen readers through AT-SPI, on a session of the tests\' own',
+  orca: 'has its pages read by Orca, as the suite runs it, with the page\'s live messages spoken',
   installability: 'tells whether the page is installable, and what it found of its manifest',
   scriptsBesidePolicy: 'runs the tests\' scripts in the page beside the page\'s own policy',
   navigationStatus: 'tells a navigation\'s HTTP status, and fails a navigation that fails',
@@ -107,6 +109,11 @@ export const BROWSERS = {
       freeze: 'WebDriver cannot freeze a page',
       backForwardCache: 'WebDriver tells nothing of the back/forward cache',
       accessibilityTree: 'WebDriver gives no accessibility tree',
+      // Seen with WebKitGTK 2.50 and Orca 43.1: the picture, its description
+      // and the menus were spoken, and the live region's words stood in the
+      // tree, but none was spoken; the driver's keys pass through Orca,
+      // whose browse mode kept Enter and "I" from the page.
+      orca: 'Orca spoke none of a live region\'s words in WebKitGTK\'s MiniBrowser, and kept its driver\'s Enter and "I"',
       installability: 'WebDriver tells nothing of a page\'s manifest',
       navigationStatus: 'WebKit\'s driver tells no status, and shows its error page for a failed navigation with no word of it',
       storeOutlivesTabs: 'each WebKit tab is a WebDriver session in a MiniBrowser of its own, whose store ends with it',
@@ -238,10 +245,17 @@ export async function diskCopyFor(record, folder, { first = [] } = {}) {
   };
 }
 
+// The screen of the Xvfb that the record's browser is shown on.
+function screenFor(record) {
+  // X's own pointer rests in the screen's middle (webkit.mjs keeps it on
+  // MiniBrowser's toolbar), on a screen larger than any window here.
+  return record.driver === 'webdriver' ? `${WEBKIT_SCREEN.width}x${WEBKIT_SCREEN.height}x24` : '1280x1024x24';
+}
+
 // Starts Xvfb on a display it picks itself (-displayfd): Firefox has WebGL
 // only with a display, even headless, and MiniBrowser is a window on it.
 // Resolves to { display, stop() }.
-async function startXvfb(screen = '1280x1024x24') {
+export async function startXvfb(screen) {
   if (!existsSync('/usr/bin/Xvfb')) {
     throw new Error(`Firefox and WebKit need Xvfb for WebGL, and there is none: ${installHint('Xvfb')}`);
   }
@@ -362,8 +376,11 @@ async function pinnedFonts(profile) {
 // Starts the browser, headless, with a profile of its own. Resolves to
 // { browser, record, close() }. Fails saying why when the browser cannot
 // start. With hidesPage, it starts what its way of hiding a page needs: for
-// one hidden by minimising, a window manager.
-export async function startBrowser(name, { hidesPage = false } = {}) {
+// one hidden by minimising, a window manager. With screenReader (a session
+// of screen_reader.mjs's startAccessibilityBus), it runs on that session's
+// buses and display with its accessibility on, in a window: a headless
+// browser shows no tree through AT-SPI.
+export async function startBrowser(name, { hidesPage = false, screenReader = null } = {}) {
   const record = BROWSERS[name];
   const { executable } = record;
   if (!existsSync(executable)) {
@@ -373,35 +390,37 @@ export async function startBrowser(name, { hidesPage = false } = {}) {
   let xvfb = null;
   let manager = null;
   try {
-    const env = { ...process.env, ...await pinnedFonts(profile) };
+    const env = { ...(screenReader?.env ?? process.env), ...await pinnedFonts(profile) };
     let browser;
+    // The display the browser is shown on, when it is shown.
+    const shown = async () => screenReader?.display ?? (xvfb = await startXvfb(screenFor(record))).display;
     if (record.driver === 'cdp') {
+      const display = screenReader ? await shown() : null;
       browser = await puppeteer.launch({
         executablePath: executable,
         browser: 'chrome',
-        headless: true,
+        headless: !screenReader,
         userDataDir: profile,
-        env,
+        env: display ? { ...env, DISPLAY: display } : env,
         // WebGL on the CPU (SwiftShader); the sandbox needs privileges that
         // root's and a container's runs lack.
         args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-          '--window-size=1024,768', '--force-device-scale-factor=1', '--hide-scrollbars'],
+          '--window-size=1024,768', '--force-device-scale-factor=1', '--hide-scrollbars',
+          ...(screenReader ? ['--force-renderer-accessibility'] : [])],
       });
     } else if (record.driver === 'webdriver') {
-      // X's own pointer rests in the screen's middle (webkit.mjs keeps it
-      // on MiniBrowser's toolbar), on a screen larger than any window here.
-      xvfb = await startXvfb(`${WEBKIT_SCREEN.width}x${WEBKIT_SCREEN.height}x24`);
-      if (hidesPage && record.hides === 'minimising') manager = await startWindowManager(xvfb.display, profile);
-      browser = await startWebKit(env, xvfb.display, { windowManager: manager !== null });
+      const display = await shown();
+      if (hidesPage && record.hides === 'minimising') manager = await startWindowManager(display, profile);
+      browser = await startWebKit(env, display, { windowManager: manager !== null });
     } else {
-      xvfb = await startXvfb();
+      const display = await shown();
       browser = await puppeteer.launch({
         executablePath: executable,
         browser: 'firefox',
-        headless: true,
+        headless: !screenReader,
         userDataDir: profile,
         extraPrefsFirefox: { 'layout.css.devPixelsPerPx': '1.0' },
-        env: { ...env, DISPLAY: xvfb.display },
+        env: { ...env, DISPLAY: display },
         args: ['--width=1024', '--height=768'],
       });
     }

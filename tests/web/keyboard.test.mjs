@@ -235,7 +235,7 @@ for (const name of Object.keys(BROWSERS)) {
           (node.children ?? []).forEach(walk);
         };
         walk(tree);
-        assert.deepEqual(found, [['application', 'Picture'], ['menu', ''],
+        assert.deepEqual(found, [['application', 'Picture'], ['menu', 'glsketch'],
           ...MAIN_ENTRIES.map((label) => (label === '' ? ['separator', ''] : ['menuitem', label])),
           ['menu', 'Color'], ...COLOUR_ENTRIES.map((label) => ['menuitem', label])]);
       });
