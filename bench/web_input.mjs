@@ -1,37 +1,17 @@
-// Input to pixels on glsketch's page, against the floor page
-// (bench/input_floor/: one WebGL point drawn at each input in its own
-// requestAnimationFrame, no GLUT, no emscripten, no program); and the page's
-// memory after 10,000 random inputs. Called by web_measure.mjs, which opens
-// the tabs; markInputs runs in each page before the page's own scripts.
+// Input to pixels on glsketch's page, against the input floor
+// (bench/input_floor/: one WebGL point drawn at each input, no GLUT, no
+// emscripten, no program); and the page's memory after 10,000 random inputs.
+// Called by web_measure.mjs, which opens the tabs; markInputs runs in each
+// page before the page's own scripts.
 //
-// What is timed, from the input event's own time stamp (the moment the
-// browser took the input in) to the end of the first frame that shows the
-// answer:
-//   click       a left press places a shape          (from its mousedown)
-//   Enter       the keyboard pointer's click         (keydown)
-//   I           with 20 circles of 60 sides shown    (keydown of "I")
-//   menu        a click on the menu's "Erase"; the   (mouseup)
-//               menu gone and the picture cleared
-//   tap         a finger lifted places a shape       (pointerup)
-//   long press  a finger held opens the menu         (the pointerdown's time
-//               (with no touch, a pen's)             stamp + 500 ms, when the
-//                                                    long press's time is up)
-// The floor answers each of these by drawing its point.
-//
-// Two measures, side by side:
-// - our own, in every browser: the change is seen where it is made (a WebGL
-//   clear or draw, which both pages make only in a requestAnimationFrame;
-//   a menu added or removed), and the frame that shows it has been made once
-//   a message posted after it arrives: from within the frame's callbacks,
-//   the message runs after the browser has updated the rendering; a change
-//   made outside a frame goes to the next one. It ends where the main thread
-//   hands the frame on, before the compositor and the screen.
-// - the Event Timing API's duration, where the browser has it: from the
-//   event's time stamp to the next frame presented after its handlers ran, in
-//   steps of 8 ms, and reported only from 16 ms up. An interaction under
-//   16 ms has no entry, and counts as under 16 here; a percentile that falls
-//   among those is shown as "<16". A long press has no event at its end,
-//   so the API cannot see it.
+// docs/performance.md says which inputs are timed and from which event, and
+// what the two measures mean: our own, which ends once the frame that shows
+// the answer has been handed on (a message posted from within the frame's
+// callbacks arrives after the browser has updated the rendering; a change
+// made outside a frame goes to the next one), and the Event Timing API's
+// duration, where the browser has it, in steps of 8 ms and only from 16 ms up
+// ("<16" below that). A long press is timed from its pointerdown's time stamp
+// plus LONG_PRESS, when its time is up.
 import { BOUND, LONG_PRESS, canvasBox, nextFrames, penOver, phone } from '../tests/web/tab.mjs';
 
 // In the page, before its own scripts: notes the inputs, the changes and the

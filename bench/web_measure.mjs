@@ -1,39 +1,23 @@
-// Measures glsketch's page against the floor page (bench/web_floor.cpp, the
-// same page around a GLUT program that only clears, on emscripten's own GLUT
-// and WebGL) and against the legacy page (glsketch built with
-// GLSKETCH_WEB_LEGACY_GL, on emscripten's legacy GL emulation, as the page was
-// before web/gl11.js), in the browsers the page's tests use, driven as they
-// drive them (tests/web/browsers.mjs, tests/web/tab.mjs):
+// Measures glsketch's page against the floor page (bench/web_floor.cpp) and
+// the legacy page (GLSKETCH_WEB_LEGACY_GL, on emscripten's legacy GL
+// emulation), in the browsers the page's tests use, driven as they drive them
+// (tests/web/browsers.mjs, tests/web/tab.mjs): the bytes of each page, the
+// first frame, what the service worker costs and saves (workerCosts), the
+// cost of a frame, and input to pixels and memory (web_input.mjs).
+// docs/performance.md says what each figure means and how it is timed; start
+// reading at the loop at the end.
 //
-// - the bytes a browser transfers for each page, file by file, raw and as a
-//   server compressing with gzip -9 would send them;
-// - the time from navigation to the first frame: the page's first glClear
-//   (WebGL's clear), in the page's own clock, which starts at navigation.
-//   Each browser loads glsketch's page and the floor's in turn, ROUNDS times
-//   each, in a tab of its own with nothing cached (a first visit, at an
-//   address of its own), so both see the same load;
-// - what the service worker costs a first visit and saves a second one
-//   (workerCosts), where the browser keeps a worker from one tab to the next;
-// - the cost of a frame, glsketch's page against the legacy page, in turn,
-//   ROUNDS times each, with 20 circles of 60 sides placed by clicks: a
-//   redraw issued (the program's display callback: its GL calls made, the
-//   browser's drawing not waited for) and drawn (the same, then a one-pixel
-//   readPixels, which waits for the browser to have drawn it), each the
-//   median of 15 samples of 10 redraws; and a burst of 20 resizes, each the
-//   program's reshape and a redraw drawn, median of 5 bursts. The page's
-//   clock's step is printed beside them: Firefox's and WebKit's count in
-//   whole milliseconds, so a redraw there is known to a tenth of one;
-// - input to pixels, glsketch's page against bench/input_floor/, and the
-//   page's memory after 10,000 random inputs (web_input.mjs says how).
+// Each part takes the two pages in turn, the other first each round, each
+// load in a tab of its own at an address of its own. It prints medians over
+// the rounds, their min–max and the ratios, and keeps every sample for
+// bench/pictures.py (bench_data.mjs). GLSKETCH_BENCH_WEB=first,worker,frame,
+// input,memory picks some of the parts.
 //
-// Medians over the rounds, their min–max, and the ratio of the medians.
-// GLSKETCH_BENCH_WEB=first,worker,frame,input,memory picks some of them.
-//
-// The first clear, and the inputs, are marked by a script put first in the
-// <head> of every page measured, as the tests' server puts scripts first
-// (serveFor), in every browser alike: a file of the page's own address,
-// fetched before the page's scripts. A browser whose console is read from the
-// page has the tests' console-watch.js first in all its pages too.
+// What is timed is marked by a script put first in the <head> of every page
+// measured, as the tests' server puts scripts first (serveFor), in every
+// browser alike: a file of the page's own address, fetched before the page's
+// scripts. A browser whose console is read from the page has the tests'
+// console-watch.js first in all its pages too.
 //
 //   node bench/web_measure.mjs PAGE_FOLDER FLOOR_FOLDER LEGACY_FOLDER [ROUNDS [BROWSER...]]   (bench/run.sh web)
 import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -49,6 +33,7 @@ import {
   PHONE, desktopInputs, eventTimingPercentile, markInputs, penLongPresses, percentile, randomInputs, seeded,
   touchInputs,
 } from './web_input.mjs';
+import { keep, saveKept } from './bench_data.mjs';
 
 const [pageFolder, floorFolder, legacyFolder, roundsArgument, ...browserNames] = process.argv.slice(2);
 const unknown = browserNames.filter((name) => !(name in BROWSERS));
@@ -195,7 +180,8 @@ function clockOf() {
   return { step, isolated: window.crossOriginIsolated === true };
 }
 
-// The browser's clock in glsketch's page, as the benchmark serves it.
+// The browser's clock in glsketch's page, as the benchmark serves it:
+// printed, and resolved to ({ step, isolated }).
 async function printClock(browser, url) {
   const page = await browser.browser.newPage();
   await page.goto(url);
@@ -203,6 +189,7 @@ async function printClock(browser, url) {
   await page.close();
   console.log(`${browser.record.name}: performance.now() steps by ${step.toFixed(3)} ms, ` +
     `the page ${isolated ? 'cross-origin isolated' : 'not cross-origin isolated'}`);
+  return { step, isolated };
 }
 
 function sizes(folder, files) {
@@ -254,7 +241,9 @@ async function firstFrames(browser) {
     const program = (folder) => sizes(folder, ['/glsketch.js']).total.gzip;
     console.log(`the program, glsketch.js, gzip -9: glsketch / floor ${(program(pageFolder) / program(floorFolder)).toFixed(3)}, ` +
       `legacy / floor ${(program(legacyFolder) / program(floorFolder)).toFixed(3)}`);
+    keep(name, 'weight', { glsketch: program(pageFolder), floor: program(floorFolder), legacy: program(legacyFolder) });
   }
+  keep(name, 'first', { glsketch: times.page, floor: times.floor });
   compare(`${name}: navigation to first frame`, ['glsketch', times.page], ['floor', times.floor], 0);
 }
 
@@ -270,6 +259,7 @@ async function frameCosts(browser, pageUrl, legacyUrl) {
   }
   const step = Math.min(...[...cost.page, ...cost.legacy].map((c) => c.clockStep));
   console.log(`${name}: the page's clock steps by ${step.toFixed(3)} ms (a sample is 10 redraws)`);
+  keep(name, 'frame', { glsketch: cost.page, legacy: cost.legacy, clock_step: step });
   compare(`${name}: redraw of 20 circles of 60 sides, issued`, ['glsketch', cost.page.map((c) => c.issued)],
     ['legacy', cost.legacy.map((c) => c.issued)], 2);
   compare(`${name}: redraw of 20 circles of 60 sides, drawn`, ['glsketch', cost.page.map((c) => c.drawn)],
@@ -314,6 +304,7 @@ async function workerCosts(browser) {
   } finally {
     rmSync(bare, { recursive: true, force: true });
   }
+  keep(name, 'worker', times);
   const kept = sizes(pageFolder, workerOf(pageFolder));
   console.log(`${name}: the worker keeps ${kept.rows.length} files, ${kept.total.raw} bytes (${kept.total.gzip} gzip -9), ` +
     'fetched again once the page has loaded on a first visit');
@@ -360,8 +351,8 @@ const penTabs = Math.ceil(ROW_SAMPLES / rounds);
 // tab of each in turn, the other first each round, perTab of each input in
 // each; touch where the browser's driver sends it, else a pen's long press
 // where its landing is a pen's. Each sample keeps its round and its place in
-// its tab.
-async function inputLatencies(browser) {
+// its tab. clock: the page's clock, as printClock measured it.
+async function inputLatencies(browser, clock) {
   const { name, can } = browser.record;
   const served = {};
   for (const [which, folder] of [['page', pageFolder], ['floor', INPUT_FLOOR]]) {
@@ -406,6 +397,7 @@ async function inputLatencies(browser) {
       'under 16 ms it gives none: "<16")' : ' (no Event Timing API here)'}` +
     (touch ? '' : `; no tap: ${missing(browser.record, 'touch')}` + (penLanding ? `; the long press by a pen, once in ` +
       `each of ${penTabs} tabs a round, as its pen lands only once in a tab` : `; no pen: ${missing(browser.record, 'penLanding')}`)));
+  keep(name, 'input', { glsketch: samples.page, floor: samples.floor, clock_step: clock.step });
   // The p98 halves: the 98th percentile of the first half of the rounds and
   // of the second, how far it moves with the same pages.
   console.log('  (p98 halves: of the first and the second half of the rounds)');
@@ -414,11 +406,11 @@ async function inputLatencies(browser) {
   if (eventTiming) header.push('ET page med/p98', 'ET floor med/p98');
   console.log(`  ${header.join(' | ')}`);
   for (const kind of Object.keys(samples.page)) {
-    const own = (which, keep = () => true) => samples[which][kind].filter(keep).map((s) => s.own);
+    const own = (which, only = () => true) => samples[which][kind].filter(only).map((s) => s.own);
     const [pm, fm] = ['page', 'floor'].map((w) => median(own(w)));
     const [p98, f98] = ['page', 'floor'].map((w) => percentile(own(w), 98));
     const halves = (which) => [(s) => s.round < rounds / 2, (s) => s.round >= rounds / 2]
-      .map((keep) => percentile(own(which, keep), 98)?.toFixed(1) ?? '-').join(' / ');
+      .map((only) => percentile(own(which, only), 98)?.toFixed(1) ?? '-').join(' / ');
     const row = [kind, own('page').length, pm.toFixed(1), fm.toFixed(1), p98.toFixed(1), f98.toFixed(1),
       (p98 / f98).toFixed(2), (pm - fm).toFixed(1), halves('page'), halves('floor')];
     if (eventTiming) {
@@ -461,6 +453,7 @@ async function memoryAfterInputs(browser) {
       done = upTo;
     }
     await page.close();
+    keep(name, 'memory', { readings });
     const mb = (bytes) => (bytes / 2 ** 20).toFixed(2);
     const row = (what, format) => readings.map((r) => format(r[what])).join(', ');
     console.log(`${name}: memory after 0 (the first frame), 1,000, 10,000 and 20,000 random clicks, keys and menu choices ` +
@@ -478,18 +471,19 @@ for (const name of browsers) {
   let browser = null;
   try {
     browser = await startBrowser(name);
-    await printClock(browser, page.url);
+    const clock = await printClock(browser, page.url);
     if (parts.has('first')) await firstFrames(browser);
     if (parts.has('worker')) {
       if (record.can.storeOutlivesTabs) await workerCosts(browser);
       else console.log(`${name}: the worker not measured: ${missing(record, 'storeOutlivesTabs')}`);
     }
     if (parts.has('frame')) await frameCosts(browser, page.url, legacy.url);
-    if (parts.has('input')) await inputLatencies(browser);
+    if (parts.has('input')) await inputLatencies(browser, clock);
     if (parts.has('memory')) await memoryAfterInputs(browser);
   } finally {
     await browser?.close();
     await page.close();
     await legacy.close();
   }
+  saveKept();
 }

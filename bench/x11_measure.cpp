@@ -4,17 +4,11 @@
 //
 //   start-up (ms)  memory (KiB)  click (ms)  first click (ms)  warm click (ms)  memory after (KiB)
 //
-// start-up: from launching the program until the window titled "OpenGL
-//   Sample  -- Quenlow" is mapped and shows its first frame. Xvfb's root keeps
-//   its patterned background and the window has none of its own, so the
-//   pattern shows through until the program's first clear paints it black.
-// resident memory: VmRSS of the process once start-up is over and it has
-//   settled (two reads 50 ms apart agree).
-// click to pixels: from an XTest left click until XGetImage sees the pixels
-//   around the click change; the median over the clicks at CLICK_POINTS.
-// first click: the same for the first of those clicks alone.
-// warm click: the median over the clicks from the fourth on (see WARM_FROM).
-// memory after: VmRSS again, settled, once all the clicks have been drawn.
+// docs/performance.md says what each figure means ("The desktop under Xvfb"):
+// start-up until the window titled "OpenGL Sample  -- Quenlow" shows its
+// first frame (Xvfb's patterned root shows through it until the first
+// clear); VmRSS once settled; click to pixels over the clicks at
+// CLICK_POINTS, the first alone, and from WARM_FROM on; VmRSS again.
 //
 // The X server, the program, finding the window and the input come from the
 // end-to-end tests' driver (tests/e2e/xdriver.h). The waits that are timed do

@@ -9,6 +9,10 @@
 # programs; the order switches every round, so neither always runs first on a
 # machine that is warming up or cooling down. A ratio is taken within a round,
 # from two runs seconds apart, and never from absolute times alone.
+#
+# With GLSKETCH_BENCH_DATA set, the runs are also written there as JSON, with
+# GLSKETCH_BENCH_MEASURED (a JSON object: commit, date, load) as "measured";
+# bench/run.sh sets both, and bench/pictures.py draws from the file.
 set -euo pipefail
 
 [ $# -ge 4 ] || {
@@ -38,6 +42,20 @@ for ((round = 1; round <= rounds; ++round)); do
     done
     echo "round $round of $rounds done" >&2
 done
+
+if [ -n "${GLSKETCH_BENCH_DATA:-}" ]; then
+    awk -v measured="${GLSKETCH_BENCH_MEASURED:-null}" -v floor="${bare[*]##*/}" -v load="$(cut -d' ' -f1 /proc/loadavg)" '
+    BEGIN {
+        split("startup_ms rss_kib click_ms first_click_ms later_click_ms rss_after_kib", keys, " ")
+        printf "{\n  \"measured\": %s,\n  \"load_after\": %s,\n  \"floor\": \"%s\",\n  \"runs\": [", measured, load, floor
+    }
+    {
+        printf "%s\n    {\"round\": %d, \"program\": \"%s\"", (NR > 1 ? "," : ""), $1, $2
+        for (f = 3; f <= NF; ++f) printf ", \"%s\": %s", keys[f - 2], $f
+        printf "}"
+    }
+    END { printf "\n  ]\n}\n" }' "$runs" >"$GLSKETCH_BENCH_DATA"
+fi
 
 echo "glsketch: $glsketch"
 echo "bare:     ${bare[*]}"

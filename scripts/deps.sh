@@ -38,6 +38,8 @@ RELEASE_PACKAGES=$(packages_of build release)
 RELEASE_CHECK_PACKAGES=$(packages_of build release release-check)
 # The X measurement drives windows with the end-to-end tests' driver.
 BENCH_PACKAGES=$(packages_of build test bench)
+# Drawing the benchmarks' pictures needs matplotlib alone.
+BENCH_PICTURES_PACKAGES=$(packages_of bench-pictures)
 
 need_packages() {
     if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then

@@ -13,6 +13,9 @@ to type rather than names):
   or <a> tag): the file or folder must exist,
   and an anchor (#...) must be a heading of the target document (as GitHub
   makes a heading's anchor) or an id="..." in it;
+- a picture (SVG) that names the data it was drawn from, as
+  bench/pictures.py's do (<dc:source> in its metadata, paths from the
+  tree's top): each of those files must exist;
 - a code span that is a path in the repository (it begins with one of the
   repository's top-level folders, or is one of its top-level files): it
   must exist;
@@ -55,6 +58,8 @@ HTML_ID = re.compile(r'\bid="([^"]+)"')
 # <img src="..."> and <a href="...">, which a document uses where Markdown
 # has no way to give an image's width.
 HTML_LINK = re.compile(r'<(?:img|a)\b[^>]*?\b(?:src|href)="([^"]*)"')
+# The data files a picture names in its metadata, blank-separated.
+PICTURE_SOURCE = re.compile(r'<dc:source>([^<]*)</dc:source>')
 FUNCTION = re.compile(r'^(?:([A-Za-z_$][\w$]*)\.)?([A-Za-z_$][\w$]*)\(\)$')
 GTEST = re.compile(r'^([A-Z]\w*)\.([A-Z]\w*|\*)$')
 SCHEME = re.compile(r'^[A-Za-z][A-Za-z0-9+.-]*:')
@@ -133,8 +138,11 @@ def anchors_of(path):
 
 
 class Checker:
-    def __init__(self, root):
+    def __init__(self, root, picture_sources=True):
+        """picture_sources: whether a picture's data files must exist too (in
+        the tree; a ZIP carries the pictures without their data)."""
         self.root = os.path.abspath(root)
+        self.picture_sources = picture_sources
         self.sources = {path: read(path) for path in source_files(self.root)}
         tests_dir = os.path.join(self.root, 'tests') + os.sep
         self.gtests = set()
@@ -170,6 +178,11 @@ class Checker:
         where = os.path.normpath(os.path.join(os.path.dirname(doc), path)) if path else doc
         if not os.path.exists(where):
             self.report(doc, number, 'link to %s, which does not exist' % target)
+        elif where.endswith('.svg') and self.picture_sources:
+            for source in ' '.join(PICTURE_SOURCE.findall(read(where))).split():
+                if not os.path.exists(os.path.join(self.root, source)):
+                    self.report(doc, number, 'picture %s is drawn from %s, which does not exist'
+                                % (target, source))
         elif anchor and where.endswith('.md') and anchor not in anchors_of(where):
             self.report(doc, number, 'link to %s: %s has no heading with the anchor #%s'
                         % (target, os.path.relpath(where, self.root), anchor))

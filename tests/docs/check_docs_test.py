@@ -27,6 +27,14 @@ SOURCES = {
     'build/generated.cpp': 'void onlyInABuild() {\n}\n',
     # Another program of the tree, with a callback of the same name.
     'bench/bare.cpp': 'void onMouse(int button) {\n}\nvoid onlyInTheBench() {\n}\n',
+    # Pictures that name the data they were drawn from, as bench/pictures.py's do.
+    'bench/results/kept.json': '{}\n',
+    'bench/results/also.json': '{}\n',
+    'docs/drawn.svg': '<svg><metadata><dc:source>bench/results/kept.json bench/results/also.json</dc:source>'
+                      '</metadata></svg>\n',
+    'docs/undrawn.svg': '<svg><metadata><dc:source>bench/results/kept.json bench/results/gone.json</dc:source>'
+                        '</metadata></svg>\n',
+    'docs/plain.svg': '<svg></svg>\n',
 }
 
 TARGET_DOC = '# Target\n\n## Where a click enters, `onMouse()`\n\n## Twice\n\n## Twice\n\n<a id="kept"></a>\n'
@@ -58,6 +66,12 @@ CASES = [
     ('[ref]: docs/gone.md', 'link to docs/gone.md, which does not exist'),
     ('<img src="docs/target.md" width="9">, <a href="#cases">x</a>', None),
     ('<img src="docs/gone.png" width="9" alt="x">', 'link to docs/gone.png, which does not exist'),
+    ('![drawn](docs/drawn.svg), ![plain](docs/plain.svg), <img src="docs/drawn.svg" alt="x">', None),
+    ('![a picture moved](docs/gone.svg)', 'link to docs/gone.svg, which does not exist'),
+    ('![its data gone](docs/undrawn.svg)',
+     'picture docs/undrawn.svg is drawn from bench/results/gone.json, which does not exist'),
+    ('<img src="docs/undrawn.svg" alt="x">',
+     'picture docs/undrawn.svg is drawn from bench/results/gone.json, which does not exist'),
     ('a fact with its note[^kept], and `[^inCode]` in code', None),
     ('[^kept]: the note, which GitHub shows at the end', None),
     ('a fact whose note is gone[^gone]', 'footnote [^gone] has no note'),

@@ -43,7 +43,9 @@ def check_folder(root):
     root = os.path.realpath(root)
     docs = sorted(os.path.join(folder, name)
                   for folder, _, names in os.walk(root) for name in names if name.endswith('.md'))
-    checker = check_docs.Checker(root)
+    # The ZIP carries the pictures that the documents show, not the
+    # benchmarks' data they were drawn from, which is the tree's.
+    checker = check_docs.Checker(root, picture_sources=False)
     if not os.path.isfile(os.path.join(root, 'README.md')):
         checker.findings.append('README.md: missing')
     for doc in docs:

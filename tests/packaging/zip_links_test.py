@@ -19,6 +19,8 @@ INSIDE = {
     'LICENSE.txt': 'MIT\n',
     'docs/guide.md': '# Guide\n\n## Building it\n\nBack to [the README](../README.md).\n',
     'docs/picture.png': 'not really a picture\n',
+    # Drawn from the tree's data, which the ZIP does not carry.
+    'docs/drawn.svg': '<svg><metadata><dc:source>bench/results/data.json</dc:source></metadata></svg>\n',
 }
 # Beside the ZIP's folder when it is checked unpacked: there, but not in the ZIP.
 OUTSIDE = {
@@ -39,6 +41,7 @@ CASES = [
     ('[ref]: docs/gone.md', 'link to docs/gone.md, which does not exist'),
     ('the [check](../tests/check.py)', 'link to ../tests/check.py, which leads out of the ZIP'),
     ('the [notes](../notes.md)', 'link to ../notes.md, which leads out of the ZIP'),
+    ('![drawn from data the ZIP does not carry](docs/drawn.svg)', None),
 ]
 
 

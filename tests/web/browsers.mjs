@@ -49,6 +49,7 @@ export const ABILITIES = {
   navigationStatus: 'tells a navigation\'s HTTP status, and fails a navigation that fails',
   storeOutlivesTabs: 'keeps a page\'s worker and caches once its last tab has closed',
   heap: 'tells how much of the JavaScript heap is used, collected first',
+  lighthouse: 'is a browser that Lighthouse audits',
 };
 
 // Each browser: where it is (scripts/packages.txt names its package); its driver
@@ -81,6 +82,7 @@ export const BROWSERS = {
       installability: 'WebDriver BiDi tells nothing of a page\'s manifest',
       scriptsBesidePolicy: 'Firefox\'s driver runs the tests\' scripts under the page\'s policy, which refuses them',
       heap: 'WebDriver BiDi tells nothing of the JavaScript heap',
+      lighthouse: 'Lighthouse audits Chrome alone, through CDP',
     },
   },
   webkit: {
@@ -109,6 +111,7 @@ export const BROWSERS = {
       navigationStatus: 'WebKit\'s driver tells no status, and shows its error page for a failed navigation with no word of it',
       storeOutlivesTabs: 'each WebKit tab is a WebDriver session in a MiniBrowser of its own, whose store ends with it',
       heap: 'WebDriver tells nothing of the JavaScript heap',
+      lighthouse: 'Lighthouse audits Chrome alone, through CDP',
     },
   },
 };
