@@ -92,6 +92,12 @@ for (const name of Object.keys(BROWSERS)) {
     const browser = browserForTests(name, { hidesPage: true });
     const tabs = tabPerTest(browser);
     const { can } = browser;
+    // The page, with watchPreparation first.
+    let server = null;
+    before(async () => {
+      server = await browser.serve(PAGE_FOLDER, { first: [watchPreparation] });
+    });
+    after(() => server?.close());
 
     // Each case: what lands before the preparation (before), what comes after
     // it (after), each steps of (tab, state); the viewport; an ability needed.
@@ -160,12 +166,6 @@ for (const name of Object.keys(BROWSERS)) {
       await tabs.close();
       return result;
     }
-
-    let server = null;
-    before(async () => {
-      server = await browser.serve(PAGE_FOLDER, { first: [watchPreparation] });
-    });
-    after(() => server?.close());
 
     for (const item of CASES) {
       test(`${item.what}: as without the preparation in between`, { skip: item.needs && missing(browser.record, item.needs) }, async () => {
