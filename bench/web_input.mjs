@@ -184,11 +184,15 @@ export async function desktopInputs(page, isPage, samples, random) {
     if (isPage) {
       results.menu.push(await chooseEntry('Erase', true));
     } else {
-      // The floor has no menu: a click's release, as the entry's is timed.
+      // The floor has no menu: a click's release, as the entry's is timed,
+      // once the frame that its press asked for is drawn. The press on an
+      // entry draws nothing, so the entry's release waits for a frame of its
+      // own; the floor's would otherwise come in its press's.
       const spot = point();
       await page.mouse.move(spot.x, spot.y);
       await rest();
       await page.mouse.down();
+      await settle(page);
       results.menu.push(await measure(page, { on: { type: 'mouseup', button: 0 }, ...draws }, () => page.mouse.up()));
     }
   }

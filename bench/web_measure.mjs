@@ -51,6 +51,13 @@ if ([...parts].some((part) => !PARTS.includes(part))) {
   console.error(`GLSKETCH_BENCH_WEB: a list of ${PARTS.join(', ')}`);
   process.exit(2);
 }
+// Every page measured here is cross-origin isolated, where a browser's
+// performance.now() is then finer (Chromium's, Firefox's): its server sends
+// these headers, which the page served otherwise (scripts/web.sh, the disk)
+// does not have. Each browser's clock step is printed as measured.
+const ISOLATED = { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' };
+const serve = (record, folder, options = {}) => serveFor(record, folder, { ...options, headers: ISOLATED });
+
 // The floor of input to pixels: a page of its own, beside this file.
 const INPUT_FLOOR = fileURLToPath(new URL('input_floor', import.meta.url));
 
@@ -75,7 +82,7 @@ function markFirstFrame() {
 // cache included: each load is a first visit. Resolves to the files fetched
 // and the time of the first frame (ms after navigation).
 async function load(browser, folder) {
-  const server = await serveFor(browser.record, path.resolve(folder), { first: [markFirstFrame] });
+  const server = await serve(browser.record, path.resolve(folder), { first: [markFirstFrame] });
   try {
     return await loadFrom(browser, server.url);
   } finally {
@@ -129,14 +136,6 @@ async function frameCost(browser, url) {
       work();
       return performance.now() - start;
     };
-    // The clock's smallest step, which a sample's time is counted in.
-    let clockStep = Infinity;
-    for (let i = 0; i < 20; i++) {
-      const start = performance.now();
-      let now = start;
-      while (now === start) now = performance.now();
-      clockStep = Math.min(clockStep, now - start);
-    }
     for (let i = 0; i < 10; i++) frame();  // warm-up, not counted
     // Ten frames a sample, as Firefox's clock has a coarse grain; the frames
     // issued are waited for after each sample, untimed.
@@ -161,10 +160,36 @@ async function frameCost(browser, url) {
       }));
     }
     _glutReshapeWindow(640, 480);
-    return { issued: middle(issued), drawn: middle(drawn), burst: middle(bursts), clockStep };
+    return { issued: middle(issued), drawn: middle(drawn), burst: middle(bursts) };
   });
+  cost.clockStep = (await tab.page.evaluate(clockOf)).step;
   await tab.page.close();
   return cost;
+}
+
+// In a page: its clock's smallest step (ms), which every time measured there
+// is counted in, and whether the page is cross-origin isolated.
+function clockOf() {
+  let step = Infinity;
+  for (let i = 0; i < 20; i++) {
+    const start = performance.now();
+    let now = start;
+    while (now === start) now = performance.now();
+    step = Math.min(step, now - start);
+  }
+  return { step, isolated: window.crossOriginIsolated === true };
+}
+
+// The browser's clock in glsketch's page, as the benchmark serves it:
+// printed, and resolved to ({ step, isolated }).
+async function printClock(browser, url) {
+  const page = await browser.browser.newPage();
+  await page.goto(url);
+  const { step, isolated } = await page.evaluate(clockOf);
+  await page.close();
+  console.log(`${browser.record.name}: performance.now() steps by ${step.toFixed(3)} ms, ` +
+    `the page ${isolated ? 'cross-origin isolated' : 'not cross-origin isolated'}`);
+  return { step, isolated };
 }
 
 function sizes(folder, files) {
@@ -266,7 +291,7 @@ async function workerCosts(browser) {
     for (let round = 0; round < rounds; round++) {
       const order = round % 2 ? ['without', 'with'] : ['with', 'without'];
       for (const which of order) {
-        const server = await serveFor(browser.record, which === 'with' ? path.resolve(pageFolder) : bare,
+        const server = await serve(browser.record, which === 'with' ? path.resolve(pageFolder) : bare,
           { stored: true, first: [markFirstFrame] });
         try {
           times[which].first.push(await visit(server.url, which === 'with'));
@@ -311,16 +336,23 @@ async function openForInputs(browser, url, isPage, viewport) {
   return page;
 }
 
-const servedForInputs = (browser, folder) => serveFor(browser.record, path.resolve(folder), { first: [markInputs] });
+const servedForInputs = (browser, folder) => serve(browser.record, path.resolve(folder), { first: [markInputs] });
 
-const INPUT_SAMPLES = 10;  // of each input, in each tab
-const PEN_TABS = 3;        // with no touch: tabs of a long press by a pen each, in each round
+// A row's 98th percentile rests on its few largest samples: each row has at
+// least ROW_SAMPLES, from at least TAB_SAMPLES of each input in a tab (the
+// first long press of a tab against its tenth) or, with no touch, a pen's
+// long press in each of as many tabs.
+const ROW_SAMPLES = 120;
+const TAB_SAMPLES = 10;
+const perTab = Math.max(TAB_SAMPLES, Math.ceil(ROW_SAMPLES / rounds));
+const penTabs = Math.ceil(ROW_SAMPLES / rounds);
 
 // Input to pixels, glsketch's page against the input floor: in each round a
-// tab of each in turn, the other first each round, INPUT_SAMPLES of each
-// input in each; touch where the browser's driver sends it, else a pen's
-// long press where its landing is a pen's.
-async function inputLatencies(browser) {
+// tab of each in turn, the other first each round, perTab of each input in
+// each; touch where the browser's driver sends it, else a pen's long press
+// where its landing is a pen's. Each sample keeps its round and its place in
+// its tab. clock: the page's clock, as printClock measured it.
+async function inputLatencies(browser, clock) {
   const { name, can } = browser.record;
   const served = {};
   for (const [which, folder] of [['page', pageFolder], ['floor', INPUT_FLOOR]]) {
@@ -328,8 +360,10 @@ async function inputLatencies(browser) {
   }
   const { touch, penLanding } = can;
   const samples = { page: {}, floor: {} };
-  const add = (which, results) => {
-    for (const [kind, values] of Object.entries(results)) (samples[which][kind] ??= []).push(...values);
+  const add = (which, round, results) => {
+    for (const [kind, values] of Object.entries(results)) {
+      (samples[which][kind] ??= []).push(...values.map((value, place) => ({ ...value, round, place })));
+    }
   };
   let eventTiming = false;
   try {
@@ -340,17 +374,17 @@ async function inputLatencies(browser) {
         const random = seeded(1000 + round);
         let page = await openForInputs(browser, served[which].url, isPage, DESKTOP_VIEWPORT);
         eventTiming = await page.evaluate(() => window.inputLatency.eventTiming);
-        add(which, await desktopInputs(page, isPage, INPUT_SAMPLES, random));
+        add(which, round, await desktopInputs(page, isPage, perTab, random));
         await page.close();
         if (touch) {
           page = await openForInputs(browser, served[which].url, isPage, PHONE);
-          add(which, await touchInputs(page, isPage, INPUT_SAMPLES, random));
+          add(which, round, await touchInputs(page, isPage, perTab, random));
           await page.close();
           continue;
         }
-        for (let i = 0; penLanding && i < PEN_TABS; i++) {
+        for (let i = 0; penLanding && i < penTabs; i++) {
           page = await openForInputs(browser, served[which].url, isPage, DESKTOP_VIEWPORT);
-          add(which, await penLongPresses({ page, record: browser.record }, isPage, 1, random));
+          add(which, round, await penLongPresses({ page, record: browser.record }, isPage, 1, random));
           await page.close();
         }
       }
@@ -358,21 +392,27 @@ async function inputLatencies(browser) {
   } finally {
     for (const server of Object.values(served)) await server.close();
   }
-  console.log(`${name}: input to the end of its first frame, ms, ${rounds} round${rounds === 1 ? '' : 's'} of ${INPUT_SAMPLES} of each input ` +
+  console.log(`${name}: input to the end of its first frame, ms, ${rounds} round${rounds === 1 ? '' : 's'} of ${perTab} of each input ` +
     `on each page; our own measure${eventTiming ? ', and Event Timing\'s duration (to the frame presented; ' +
       'under 16 ms it gives none: "<16")' : ' (no Event Timing API here)'}` +
     (touch ? '' : `; no tap: ${missing(browser.record, 'touch')}` + (penLanding ? `; the long press by a pen, once in ` +
-      `each of ${PEN_TABS} tabs a round, as its pen lands only once in a tab` : `; no pen: ${missing(browser.record, 'penLanding')}`)));
-  keep(name, 'input', { glsketch: samples.page, floor: samples.floor });
-  const header = ['input', 'n', 'page median', 'floor median', 'page p98', 'floor p98', 'p98 ratio', 'median diff'];
+      `each of ${penTabs} tabs a round, as its pen lands only once in a tab` : `; no pen: ${missing(browser.record, 'penLanding')}`)));
+  keep(name, 'input', { glsketch: samples.page, floor: samples.floor, clock_step: clock.step });
+  // The p98 halves: the 98th percentile of the first half of the rounds and
+  // of the second, how far it moves with the same pages.
+  console.log('  (p98 halves: of the first and the second half of the rounds)');
+  const header = ['input', 'n', 'page median', 'floor median', 'page p98', 'floor p98', 'p98 ratio', 'median diff',
+    'page p98 halves', 'floor p98 halves'];
   if (eventTiming) header.push('ET page med/p98', 'ET floor med/p98');
   console.log(`  ${header.join(' | ')}`);
   for (const kind of Object.keys(samples.page)) {
-    const own = (which) => samples[which][kind].map((s) => s.own);
+    const own = (which, only = () => true) => samples[which][kind].filter(only).map((s) => s.own);
     const [pm, fm] = ['page', 'floor'].map((w) => median(own(w)));
     const [p98, f98] = ['page', 'floor'].map((w) => percentile(own(w), 98));
+    const halves = (which) => [(s) => s.round < rounds / 2, (s) => s.round >= rounds / 2]
+      .map((only) => percentile(own(which, only), 98)?.toFixed(1) ?? '-').join(' / ');
     const row = [kind, own('page').length, pm.toFixed(1), fm.toFixed(1), p98.toFixed(1), f98.toFixed(1),
-      (p98 / f98).toFixed(2), (pm - fm).toFixed(1)];
+      (p98 / f98).toFixed(2), (pm - fm).toFixed(1), halves('page'), halves('floor')];
     if (eventTiming) {
       for (const which of ['page', 'floor']) {
         const et = samples[which][kind].map((s) => s.eventTiming);
@@ -380,6 +420,17 @@ async function inputLatencies(browser) {
       }
     }
     console.log(`  ${row.join(' | ')}`);
+  }
+  // The first long press of each tab, where the page lays its first menu
+  // out, against the tenth.
+  const atPlace = (which, place) => samples[which]['long press']?.filter((s) => s.place === place).map((s) => s.own) ?? [];
+  const tenth = TAB_SAMPLES - 1;
+  if (atPlace('page', tenth).length === 0) {
+    console.log(`${name}: long press: one a tab, each the first of its tab (no tenth to compare)`);
+  } else {
+    const told = (values) => `${median(values).toFixed(1)} (max ${Math.max(...values).toFixed(1)}, ${values.length} tabs)`;
+    console.log(`${name}: long press, the first of a tab against the tenth, median: ` +
+      ['page', 'floor'].map((w) => `${w} ${told(atPlace(w, 0))} against ${told(atPlace(w, tenth))}`).join('; '));
   }
 }
 
@@ -415,18 +466,19 @@ async function memoryAfterInputs(browser) {
 
 for (const name of browsers) {
   const record = BROWSERS[name];
-  const page = await serveFor(record, path.resolve(pageFolder));
-  const legacy = await serveFor(record, path.resolve(legacyFolder));
+  const page = await serve(record, path.resolve(pageFolder));
+  const legacy = await serve(record, path.resolve(legacyFolder));
   let browser = null;
   try {
     browser = await startBrowser(name);
+    const clock = await printClock(browser, page.url);
     if (parts.has('first')) await firstFrames(browser);
     if (parts.has('worker')) {
       if (record.can.storeOutlivesTabs) await workerCosts(browser);
       else console.log(`${name}: the worker not measured: ${missing(record, 'storeOutlivesTabs')}`);
     }
     if (parts.has('frame')) await frameCosts(browser, page.url, legacy.url);
-    if (parts.has('input')) await inputLatencies(browser);
+    if (parts.has('input')) await inputLatencies(browser, clock);
     if (parts.has('memory')) await memoryAfterInputs(browser);
   } finally {
     await browser?.close();

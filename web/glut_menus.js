@@ -143,11 +143,29 @@ var LibraryGlutMenus = {
     show: function(identifier, x, y, byKeyboard) {
       GlutMenus.close();
       GlutMenus.open = {elements: [], press: null, returnFocus: document.activeElement};
-      GlutMenus.showLevel(identifier, x, y, null, byKeyboard);
+      var element = GlutMenus.showLevel(identifier, x, y);
+      (byKeyboard && element.querySelector('[role=menuitem]') || element).focus({preventScroll: true});
     },
 
-    // Opens a menu beside the entry opener (or at x, y for the first level).
-    showLevel: function(identifier, x, y, opener, byKeyboard) {
+    // Lays out and styles every menu once, out of sight, once the first frame
+    // is on the screen: a browser's first menu of a page costs it several
+    // times what later ones do (its styles, fonts and text met for the first
+    // time), and a person's first long press or right click would wait for
+    // that. Each menu is put on the page and taken off again within this one
+    // task, so nothing draws, announces, focuses or presses it; a menu open
+    // already stays as it is.
+    prepare: function() {
+      var open = GlutMenus.open;
+      GlutMenus.menus.forEach(function(menu, index) {
+        GlutMenus.open = {elements: []};
+        GlutMenus.showLevel(index + 1, 0, 0).remove();
+      });
+      GlutMenus.open = open;
+    },
+
+    // Opens a menu beside the entry opener (or at x, y for the first level, with none),
+    // and returns its element.
+    showLevel: function(identifier, x, y, opener) {
       var menu = GlutMenus.menus[identifier - 1];
       var element = document.createElement('div');
       element.className = 'glut-menu';
@@ -198,17 +216,16 @@ var LibraryGlutMenus = {
       }
       element.style.left = Math.max(0, Math.min(x, screen.clientWidth - width)) + 'px';
       element.style.top = Math.max(0, Math.min(y, screen.clientHeight - height)) + 'px';
-      // A submenu that a pointer opens leaves the focus where it is.
-      var first = element.querySelector('[role=menuitem]');
-      if (byKeyboard && first) first.focus({preventScroll: true});
-      else if (!opener) element.focus({preventScroll: true});
+      return element;
     },
 
     openSubmenu: function(item, byKeyboard) {
       var level = GlutMenus.open.elements.indexOf(item.parentElement);
       GlutMenus.closeFrom(level + 1);
       item.setAttribute('aria-expanded', 'true');
-      GlutMenus.showLevel(item.glutEntry.submenu, 0, 0, item, byKeyboard);
+      // A submenu that a pointer opens leaves the focus where it is.
+      var first = GlutMenus.showLevel(item.glutEntry.submenu, 0, 0, item).querySelector('[role=menuitem]');
+      if (byKeyboard && first) first.focus({preventScroll: true});
     },
 
     // An entry taken by a click, a tap or a key: a submenu opens, a
@@ -322,6 +339,9 @@ var LibraryGlutMenus = {
   },
 
   glutCreateMenu: function(callback) {
+    // The first frame is asked for after this, by glutMainLoop, so this runs
+    // in that frame, and the menus are prepared once it is drawn.
+    if (!GlutMenus.menus.length) requestAnimationFrame(function() { setTimeout(GlutMenus.prepare); });
     GlutMenus.menus.push({callback: callback, entries: []});
     return GlutMenus.currentMenu = GlutMenus.menus.length;
   },

@@ -37,7 +37,7 @@ glsketch_require_program(GLSKETCH_TERSER terser)
 set(GLSKETCH_WEB_PRIVATE_NAMES
   # gl11.js
   matrices current colour clearColour vertices used primitives drawnWidth
-  live fail inPrimitive setUp draw
+  live fail inPrimitive setUp draw prepare settingUp
   # glut_menus.js, and what its menus and their elements carry
   menus currentMenu attached swallowRelease pressedInWindow inMenu onPress onMove
   onRelease onContextMenu showLevel openSubmenu activate closeFrom onFocusOut onKey

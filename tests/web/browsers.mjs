@@ -176,11 +176,12 @@ export const isFirstScript = (name) => path.basename(name).startsWith(FIRST_PREF
 // each load a first visit; with stored, the browser may keep the pages (its
 // back/forward cache keeps no page it may not store). first: scripts put
 // first in every HTML page; with watchConsole, console-watch.js before
-// them, and at the head of page.js too. Resolves to
+// them, and at the head of page.js too; headers: more headers for every
+// response (the benchmark's make its pages cross-origin isolated). Resolves to
 // { url, close(), serve(folder), asked }: serve switches to another folder at the
 // same address; close ends every connection too, as a server that goes away
 // does; asked lists the paths asked for so far, in order.
-export async function serveFolder(folder, { stored = false, watchConsole = false, first = [] } = {}) {
+export async function serveFolder(folder, { stored = false, watchConsole = false, first = [], headers = {} } = {}) {
   const asked = [];
   const files = firstFiles(watchConsole, first);
   const server = createServer(async (request, response) => {
@@ -201,6 +202,7 @@ export async function serveFolder(folder, { stored = false, watchConsole = false
       response.writeHead(200, {
         'Content-Type': TYPES[path.extname(script ? script.name : file)] ?? 'application/octet-stream',
         'Cache-Control': stored ? 'no-cache' : 'no-store',
+        ...headers,
       });
       response.end(body);
     } catch {
