@@ -25,9 +25,10 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${GLSKETCH_WITH_NODE_MODULES})
 # names shortened, and the names of their own
 # properties listed below, which no one outside them uses. The names that
 # emscripten, the page, the browser and the tests know (GlutMenus, GL11 and
-# GL11.error, the GL and GLUT functions, init) stay, and so do those that
-# are the DOM's too (close, open, mark, ...), which terser would not shorten
-# anyway. The three files share one cache of
+# GL11.error, the GL and GLUT functions, init) stay. Names that the DOM has
+# too (open, close, ...) are listed as well, and shortened (builtins=true):
+# these files use no DOM property of those names, only their own objects'.
+# The three files share one cache of
 # the shortened names, written afresh in a fixed order, as they call each
 # other and the build must give the same bytes every time. emscripten itself
 # only takes out their blanks and comments. They are therefore plain
@@ -46,7 +47,9 @@ set(GLSKETCH_WEB_PRIVATE_NAMES
   # glut_input.js, and its touch and keyboard pointer
   LONG_PRESS SLOP touch fingers pointer openMenu onTouch onPointer onFingerDown
   sameWindow onLongPress onFingerUp spoil forget interrupt STEPS pointerAt
-  showPointer onMouseMove windowX windowY timer spoiled fromBottom)
+  showPointer onMouseMove windowX windowY timer spoiled fromBottom
+  # their own, though the DOM has these names too
+  open close show ended elements stop mark)
 list(JOIN GLSKETCH_WEB_PRIVATE_NAMES "|" private)
 set(GLSKETCH_WEB_LIBRARIES)
 set(sources)
@@ -57,7 +60,7 @@ foreach(name gl11 glut_menus glut_input)
   set(source ${CMAKE_CURRENT_LIST_DIR}/${name}.js)
   set(minified ${PROJECT_BINARY_DIR}/js-libraries/${name}.js)
   list(APPEND minifying COMMAND ${GLSKETCH_WITH_NODE_MODULES} ${GLSKETCH_TERSER} ${source} --mangle
-    --mangle-props "regex=/^(${private})$/" --name-cache ${names} --output ${minified})
+    --mangle-props "builtins=true,regex=/^(${private})$/" --name-cache ${names} --output ${minified})
   set(GLSKETCH_WEB_${name} ${minified})
   list(APPEND sources ${source})
   list(APPEND GLSKETCH_WEB_LIBRARIES ${minified})
