@@ -83,6 +83,19 @@ function asRead(node) {
   return { ...read, children: children.map(asRead) };
 }
 
+// The picture once the page has drawn all it will: two grabs a frame apart
+// the same (a browser can hand over a frame after the one its page finished).
+async function settledPicture(tab) {
+  let last = await grab(tab);
+  for (let tries = 0; tries < 10; tries++) {
+    await nextFrames(tab);
+    const next = await grab(tab);
+    if (samePixels(last, next)) return next;
+    last = next;
+  }
+  return last;
+}
+
 const PHONE = phone(412, 915);
 // Every menu of the program, prepared once: the Color submenu is made first.
 const PREPARED = [COLOUR_ENTRIES, MAIN_ENTRIES];
@@ -161,7 +174,7 @@ for (const name of Object.keys(BROWSERS)) {
         menus: await openMenus(tab),
         focused: await focused(tab),
         tree: can.accessibilityTree ? asRead(await accessibilityTree(tab)) : null,
-        picture: await grab(tab),
+        picture: await settledPicture(tab),
       };
       await tabs.close();
       return result;
