@@ -12,16 +12,17 @@ Arguments: Orca's own.
 """
 import builtins
 import importlib.machinery
-import importlib.util
 import sys
+import types
 
 LAUNCHER = "/usr/bin/orca"
 NAME = "glsketch-orca"  # at most 15 characters, as a process's name is
 
-loader = importlib.machinery.SourceFileLoader("orca_launcher", LAUNCHER)
-spec = importlib.util.spec_from_loader("orca_launcher", loader)
-launcher = importlib.util.module_from_spec(spec)
-loader.exec_module(launcher)
+# The launcher as a module, not as __main__, so that it starts nothing until
+# its two functions are replaced.
+launcher = types.ModuleType("orca_launcher")
+launcher.__file__ = LAUNCHER
+importlib.machinery.SourceFileLoader("orca_launcher", LAUNCHER).exec_module(launcher)
 
 name_process = launcher.setProcessName
 launcher.setProcessName = lambda name: name_process(NAME)
