@@ -2,7 +2,7 @@
 // (bench/input_floor/: one WebGL point drawn at each input, no GLUT, no
 // emscripten, no program); and the page's memory after 10,000 random inputs.
 // Called by web_measure.mjs, which opens the tabs; markInputs runs in each
-// page before the page's own scripts.
+// page before the page's own scripts, after noteFrames (tab.mjs).
 //
 // docs/performance.md says which inputs are timed and from which event, and
 // what the two measures mean: our own, which ends once the frame that shows
@@ -30,17 +30,6 @@ export function markInputs() {
     }, true);
   }
 
-  // Whether a frame's callbacks are running now.
-  const frame = window.requestAnimationFrame.bind(window);
-  let inFrame = false;
-  window.requestAnimationFrame = (callback) => frame((time) => {
-    inFrame = true;
-    try {
-      callback(time);
-    } finally {
-      inFrame = false;
-    }
-  });
   const channel = new MessageChannel();
   channel.port1.onmessage = () => {
     const armed = state.armed;
@@ -57,8 +46,8 @@ export function markInputs() {
     armed.seen[what] = true;
     if (!armed.needs.every((need) => armed.seen[need])) return;
     armed.answered = true;
-    if (inFrame) frameMade();
-    else frame(frameMade);
+    if (window.inFrame()) frameMade();
+    else requestAnimationFrame(frameMade);
   }
   for (const context of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
     if (!context) continue;

@@ -27,7 +27,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { BROWSERS, isFirstScript, missing, serveFor, startBrowser } from '../tests/web/browsers.mjs';
 import {
-  DESKTOP_VIEWPORT, choose, clickAt, heapUsed, nextFrames, openPage, type, waitForProgram,
+  DESKTOP_VIEWPORT, choose, clickAt, heapUsed, nextFrames, noteFrames, openPage, type, waitForProgram,
 } from '../tests/web/tab.mjs';
 import {
   PHONE, desktopInputs, eventTimingPercentile, markInputs, penLongPresses, percentile, randomInputs, seeded,
@@ -336,7 +336,7 @@ async function openForInputs(browser, url, isPage, viewport) {
   return page;
 }
 
-const servedForInputs = (browser, folder) => serve(browser.record, path.resolve(folder), { first: [markInputs] });
+const servedForInputs = (browser, folder) => serve(browser.record, path.resolve(folder), { first: [noteFrames, markInputs] });
 
 // A row's 98th percentile rests on its few largest samples: each row has at
 // least ROW_SAMPLES, from at least TAB_SAMPLES of each input in a tab (the

@@ -15,33 +15,24 @@ import path from 'node:path';
 import { BROWSERS, OUTPUT_FOLDER, PAGE_FOLDER, browserForTests, missing, tabPerTest } from './browsers.mjs';
 import {
   BOUND, COLOUR_ENTRIES, DESKTOP_VIEWPORT, MAIN_ENTRIES, accessibilityTree, callRows, clickAt, focused, grab, hidePage,
-  longPress, loseContext, nextFrames, openMenu, openMenus, phone, press, restoreContext, samePixels, save, tap,
-  tapEntry, type,
+  longPress, loseContext, nextFrames, noteFrames, openMenu, openMenus, phone, press, restoreContext, samePixels, save,
+  tap, tapEntry, type,
 } from './tab.mjs';
 
-// First in the page. With "?held" in its address, the zero-delay timers that
-// the page's animation frames set (its work left for after a frame: the
-// menus' preparation, the lines', the worker's registration) wait until
-// window.preparation.release(). In every page it notes each menu element
-// added: taken off again within the same task (prepared, with its entries'
-// labels), or left on the page (shown); and each element that got the focus,
-// and whether it got it while the held work ran.
+// First in the page, after noteFrames. With "?held" in its address, the
+// zero-delay timers that the page's animation frames set (its work left for
+// after a frame: the menus' preparation, the lines', the worker's
+// registration) wait until window.preparation.release(). In every page it
+// notes each menu element added: taken off again within the same task
+// (prepared, with its entries' labels), or left on the page (shown); and
+// each element that got the focus, and whether it got it while the held
+// work ran.
 function watchPreparation() {
   const held = [];
   let holding = location.search.includes('held');
-  let inFrame = false;
-  const frame = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (callback) => frame((time) => {
-    inFrame = true;
-    try {
-      callback(time);
-    } finally {
-      inFrame = false;
-    }
-  });
   const timeout = window.setTimeout.bind(window);
   window.setTimeout = (callback, delay, ...values) => {
-    if (!holding || !inFrame || delay) return timeout(callback, delay, ...values);
+    if (!holding || !window.inFrame() || delay) return timeout(callback, delay, ...values);
     held.push(() => callback(...values));
     return 1e6 + held.length;  // an identifier no timer of the browser's has yet
   };
@@ -108,7 +99,7 @@ for (const name of Object.keys(BROWSERS)) {
     // The page, with watchPreparation first.
     let server = null;
     before(async () => {
-      server = await browser.serve(PAGE_FOLDER, { first: [watchPreparation] });
+      server = await browser.serve(PAGE_FOLDER, { first: [noteFrames, watchPreparation] });
     });
     after(() => server?.close());
 

@@ -30,6 +30,23 @@ export function phone(width, height, deviceScaleFactor = 1) {
   return { width, height, deviceScaleFactor, isMobile: true, hasTouch: true };
 }
 
+// First in a page, before the scripts that ask window.inFrame(): whether one
+// of the page's animation frames is running its callbacks now (a change made
+// there shows in that frame; one made outside goes to the next).
+export function noteFrames() {
+  const frame = window.requestAnimationFrame.bind(window);
+  let running = false;
+  window.requestAnimationFrame = (callback) => frame((time) => {
+    running = true;
+    try {
+      callback(time);
+    } finally {
+      running = false;
+    }
+  });
+  window.inFrame = () => running;
+}
+
 // Opens the page at url in a new tab of started's browser ({ browser,
 // record }, as startBrowser and browserForTests give) and waits for
 // glsketch's first frame. Resolves to the tab: { page, record, console,
