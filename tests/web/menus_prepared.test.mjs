@@ -74,9 +74,18 @@ function asRead(node) {
   return { ...read, children: children.map(asRead) };
 }
 
+// The keyboard pointer: where it is and whether it shows.
+function pointerShown() {
+  const mark = document.querySelector('.glut-keyboard-pointer');
+  return { at: mark.style.transform, visibility: getComputedStyle(mark).visibility };
+}
+
 // The picture once the page has drawn all it will: two grabs a frame apart
 // the same (a browser can hand over a frame after the one its page finished).
+// The keyboard pointer is left out, as pointerShown tells it exactly: WebKit
+// can composite its ring, a layer of its own, a shade apart in two tabs.
 async function settledPicture(tab) {
+  await tab.page.evaluate(() => { document.querySelector('.glut-keyboard-pointer').style.visibility = 'hidden'; });
   let last = await grab(tab);
   for (let tries = 0; tries < 10; tries++) {
     await nextFrames(tab);
@@ -84,6 +93,7 @@ async function settledPicture(tab) {
     if (samePixels(last, next)) return next;
     last = next;
   }
+  await tab.page.evaluate(() => { document.querySelector('.glut-keyboard-pointer').style.visibility = ''; });
   return last;
 }
 
@@ -165,6 +175,7 @@ for (const name of Object.keys(BROWSERS)) {
         menus: await openMenus(tab),
         focused: await focused(tab),
         tree: can.accessibilityTree ? asRead(await accessibilityTree(tab)) : null,
+        pointer: await tab.page.evaluate(pointerShown),
         picture: await settledPicture(tab),
       };
       await tabs.close();
@@ -192,6 +203,7 @@ for (const name of Object.keys(BROWSERS)) {
         assert.deepEqual(held.menus, plain.menus, 'the menus open at the end');
         assert.equal(held.focused, plain.focused, 'what has the focus at the end');
         assert.deepEqual(held.tree, plain.tree, 'the accessibility tree at the end');
+        assert.deepEqual(held.pointer, plain.pointer, 'the keyboard pointer at the end');
         if (!samePixels(held.picture, plain.picture)) {
           const file = (which) => path.join(OUTPUT_FOLDER, `${name}-prepared-${item.what.replace(/\W+/g, '-')}-${which}.png`);
           assert.fail(`the picture differs from the one without the preparation in between: ` +
