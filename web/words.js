@@ -125,7 +125,8 @@
     last = read();
     var told = words(args, before, last);
     if (told !== null) tell(told);
-    if (!describing) describing = setTimeout(describe);
+    // After the frame that shows the change: the picture comes first.
+    if (!describing) describing = requestAnimationFrame(function() { setTimeout(describe); });
   }
   var describing = 0;
 
