@@ -122,7 +122,8 @@ async function measure(page, { on, needs, after = 0 }, act) {
 }
 
 // The inputs by mouse and keyboard: samples of click, Enter, menu and I, in
-// a tab at a desktop's size. isPage: glsketch's page, with its menu, else the floor.
+// a tab at a desktop's size. isPage: glsketch's page, whose "I" is timed on
+// 20 circles, else the floor.
 export async function desktopInputs(page, isPage, samples, random) {
   const box = await canvasBox({ page });
   const point = () => ({ x: box.x + 40 + random() * (box.width - 80), y: box.y + 40 + random() * (box.height - 80) });
@@ -135,8 +136,9 @@ export async function desktopInputs(page, isPage, samples, random) {
     await page.keyboard.press('I');
     await page.keyboard.up('Shift');
   };
-  // Opens glsketch's menu from the keyboard (the right button would stay
-  // down in WebKit's driver: tests/web/webkit.mjs) and clicks an entry.
+  // Opens the menu from the keyboard (the right button would stay down in
+  // WebKit's driver: tests/web/webkit.mjs) and clicks an entry; the floor
+  // has a menu of its own, with the same entries.
   const chooseEntry = async (label, measured) => {
     await page.keyboard.down('Shift');
     await page.keyboard.press('F10');
@@ -170,20 +172,7 @@ export async function desktopInputs(page, isPage, samples, random) {
     }));
     results.Enter.push(await measure(page, { on: { type: 'keydown', key: 'Enter' }, ...draws },
       () => page.keyboard.press('Enter')));
-    if (isPage) {
-      results.menu.push(await chooseEntry('Erase', true));
-    } else {
-      // The floor has no menu: a click's release, as the entry's is timed,
-      // once the frame that its press asked for is drawn. The press on an
-      // entry draws nothing, so the entry's release waits for a frame of its
-      // own; the floor's would otherwise come in its press's.
-      const spot = point();
-      await page.mouse.move(spot.x, spot.y);
-      await rest();
-      await page.mouse.down();
-      await settle(page);
-      results.menu.push(await measure(page, { on: { type: 'mouseup', button: 0 }, ...draws }, () => page.mouse.up()));
-    }
+    results.menu.push(await chooseEntry('Erase', true));
   }
   if (isPage) {
     await chooseEntry('Circle', false);
@@ -201,7 +190,7 @@ export async function desktopInputs(page, isPage, samples, random) {
 }
 
 // The inputs by touch: samples of tap and long press, in a tab at a phone's size.
-export async function touchInputs(page, isPage, samples, random) {
+export async function touchInputs(page, samples, random) {
   const box = await canvasBox({ page });
   const point = () => ({ x: box.x + 30 + random() * (box.width - 60), y: box.y + 30 + random() * (box.height - 60) });
   const results = { tap: [], 'long press': [] };
@@ -212,19 +201,17 @@ export async function touchInputs(page, isPage, samples, random) {
     const held = point();
     let finger = null;
     results['long press'].push(await measure(page,
-      { on: { type: 'pointerdown', pointerType: 'touch' }, needs: [isPage ? 'menu' : 'draw'], after: LONG_PRESS },
+      { on: { type: 'pointerdown', pointerType: 'touch' }, needs: ['menu'], after: LONG_PRESS },
       async (done) => {
         finger = await page.touchscreen.touchStart(held.x, held.y);
         await done();
         await finger.end();
       }));
-    if (isPage) {
-      // A tap off the menu closes it, and places nothing.
-      const off = { x: box.x + 5, y: box.y + box.height - 5 };
-      await (await page.touchscreen.touchStart(off.x, off.y)).end();
-      await page.waitForFunction(() => document.querySelector('.glut-menu') === null, { timeout: BOUND });
-      await settle(page);
-    }
+    // A tap off the menu closes it, and places nothing.
+    const off = { x: box.x + 5, y: box.y + box.height - 5 };
+    await (await page.touchscreen.touchStart(off.x, off.y)).end();
+    await page.waitForFunction(() => document.querySelector('.glut-menu') === null, { timeout: BOUND });
+    await settle(page);
   }
   return results;
 }
@@ -234,7 +221,7 @@ export async function touchInputs(page, isPage, samples, random) {
 // pointerup, so a pen's tap cannot be timed there, and lands only once in a
 // tab.
 // tab: { page, record }, as tests/web/tab.mjs's operations take it.
-export async function penLongPresses(tab, isPage, samples, random) {
+export async function penLongPresses(tab, samples, random) {
   const { page } = tab;
   const box = await canvasBox(tab);
   const pen = await penOver(tab);
@@ -244,17 +231,15 @@ export async function penLongPresses(tab, isPage, samples, random) {
     const y = 30 + random() * (box.height - 60);
     await pen.move(x, y);
     results['long press'].push(await measure(page,
-      { on: { type: 'pointerdown', pointerType: 'pen' }, needs: [isPage ? 'menu' : 'draw'], after: LONG_PRESS },
+      { on: { type: 'pointerdown', pointerType: 'pen' }, needs: ['menu'], after: LONG_PRESS },
       async (done) => {
         await pen.down();
         await done();
         await pen.up();
       }));
-    if (isPage) {
-      await page.keyboard.press('Escape');
-      await page.waitForFunction(() => document.querySelector('.glut-menu') === null, { timeout: BOUND });
-      await settle(page);
-    }
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.querySelector('.glut-menu') === null, { timeout: BOUND });
+    await settle(page);
   }
   return results;
 }

@@ -378,13 +378,13 @@ async function inputLatencies(browser, clock) {
         await page.close();
         if (touch) {
           page = await openForInputs(browser, served[which].url, isPage, PHONE);
-          add(which, round, await touchInputs(page, isPage, perTab, random));
+          add(which, round, await touchInputs(page, perTab, random));
           await page.close();
           continue;
         }
         for (let i = 0; penLanding && i < penTabs; i++) {
           page = await openForInputs(browser, served[which].url, isPage, DESKTOP_VIEWPORT);
-          add(which, round, await penLongPresses({ page, record: browser.record }, isPage, 1, random));
+          add(which, round, await penLongPresses({ page, record: browser.record }, 1, random));
           await page.close();
         }
       }
