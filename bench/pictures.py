@@ -233,15 +233,20 @@ def input_p98_target(data):
         return None
     cells, over = [], []
     for title, values in parts:
-        ratios = {kind: percentile(own(values["glsketch"], kind), 98) / percentile(own(values["floor"], kind), 98)
-                  for kind in input_kinds(values)}
-        missed = [f"{kind} {shown(ratio, 1.10)}" for kind, ratio in ratios.items() if ratio > 1.10]
+        p98 = {kind: (percentile(own(values["glsketch"], kind), 98), percentile(own(values["floor"], kind), 98))
+               for kind in input_kinds(values)}
+        ratios = {kind: page / floor for kind, (page, floor) in p98.items()}
+        # Or within one step of the browser's clock, which a ratio of small
+        # figures cannot see past.
+        step = values.get("clock_step", 0)
+        missed = [f"{kind} {shown(ratios[kind], 1.10)}" for kind, (page, floor) in p98.items()
+                  if ratios[kind] > 1.10 and page - floor > step]
         samples = len(own(values["glsketch"], "click"))
         cells.append(f"{title} {len(ratios) - len(missed)} of {len(ratios)} inputs"
                      + (f" (over: {', '.join(missed)})" if missed else "") + f", {samples} samples")
         if missed:
             over.append(title)
-    return ("input to pixels, 98th percentile, against the floor's", "≤ 1.10", "; ".join(cells),
+    return ("input to pixels, 98th percentile, against the floor's", "≤ 1.10, or within a clock step", "; ".join(cells),
             not over, when(*(v["measured"] for _, v in parts)), over)
 
 
