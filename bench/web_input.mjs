@@ -1,6 +1,7 @@
 // Input to pixels on glsketch's page, against the input floor
-// (bench/input_floor/: one WebGL point drawn at each input, no GLUT, no
-// emscripten, no program); and the page's memory after 10,000 random inputs.
+// (bench/input_floor/: each input's job done in plain WebGL and a menu built
+// once, no GLUT, no emscripten, no program); and the page's memory after
+// 10,000 random inputs.
 // Called by web_measure.mjs, which opens the tabs; markInputs runs in each
 // page before the page's own scripts, after noteFrames (tab.mjs).
 //
@@ -262,7 +263,9 @@ export function eventTimingPercentile(values, p) {
 // as the browser gives them to the page's listeners (events dispatched on the
 // canvas, the menu's entries and the window), a frame drawn after every 20.
 // The sequence is seeded once and goes on from call to call. Resolves to the
-// page's WebAssembly memory and its number of elements after them. Run a
+// page's WebAssembly memory and its number of elements after them, not
+// counting the picture's description, an item a shape (at most 20), which
+// follows the picture rather than the work. Run a
 // thousand at a time: a script that runs longer than 30 s is ended by
 // WebKit's driver, as on a loaded machine 10,000 can.
 export async function randomInputs(page, seed, count) {
@@ -330,6 +333,7 @@ function randomInputsOnce(page, seed, count) {
       if (step % 20 === 0) await frame();
     }
     await frame();
-    return { wasm: wasmMemory.buffer.byteLength, elements: document.getElementsByTagName('*').length };
+    const described = document.querySelectorAll('#contents-shapes > *').length;
+    return { wasm: wasmMemory.buffer.byteLength, elements: document.getElementsByTagName('*').length - described };
   }, seed, count);
 }
