@@ -95,6 +95,11 @@ export function markInputs() {
   };
 }
 
+// Where the benchmarks place their 20 circles (the i-th, 0 to 19), in
+// canvas pixels from its top-left corner: rows of five, 120 and 110 apart.
+// The input floor's "I" draws the same (bench/input_floor/floor.js).
+export const circleAt = (i) => ({ x: 60 + 120 * (i % 5), y: 60 + 110 * Math.floor(i / 5) });
+
 export function seeded(seed) {
   let s = seed >>> 0;
   return () => {
@@ -178,8 +183,8 @@ export async function desktopInputs(page, isPage, samples, random) {
   if (isPage) {
     await chooseEntry('Circle', false);
     for (let i = 0; i < 20; i++) {
-      const at = { x: box.x + 60 + 120 * (i % 5), y: box.y + 60 + 110 * Math.floor(i / 5) };
-      await page.mouse.click(at.x, at.y);
+      const at = circleAt(i);
+      await page.mouse.click(box.x + at.x, box.y + at.y);
     }
     for (let i = 0; i < 4; i++) await shiftI();  // 40 sides to 60, the most
     await settle(page);

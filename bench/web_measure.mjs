@@ -30,7 +30,7 @@ import {
   DESKTOP_VIEWPORT, choose, clickAt, heapUsed, nextFrames, noteFrames, openPage, type, waitForProgram,
 } from '../tests/web/tab.mjs';
 import {
-  PHONE, desktopInputs, eventTimingPercentile, markInputs, penLongPresses, percentile, randomInputs, seeded,
+  PHONE, circleAt, desktopInputs, eventTimingPercentile, markInputs, penLongPresses, percentile, randomInputs, seeded,
   touchInputs,
 } from './web_input.mjs';
 import { keep, saveKept } from './bench_data.mjs';
@@ -111,7 +111,7 @@ async function loadFrom(browser, url, afterFrame = null) {
 async function frameCost(browser, url) {
   const tab = await openPage(browser, url);
   await choose(tab, 'Circle');
-  for (let i = 0; i < 20; i++) await clickAt(tab, 60 + 120 * (i % 5), 60 + 110 * Math.floor(i / 5));
+  for (let i = 0; i < 20; i++) await clickAt(tab, circleAt(i).x, circleAt(i).y);
   await type(tab, 'IIII');  // 40 sides to 60
   // The frame timed is the one asked for only if every click and key reached
   // the program (in WebKit the menu's right button stays down: webkit.mjs).

@@ -41,7 +41,8 @@ gl.linkProgram(program);
 gl.useProgram(program);
 // "I" and "i" redraw the picture that glsketch's page has when they are
 // timed: 20 circles of 60 sides, radius 50, in rows of five 120 and 110
-// pixels apart, their corners computed again and sent, as the page must.
+// pixels apart (bench/web_input.mjs's circleAt), their corners computed
+// again and sent, as the page must.
 const CIRCLES = 20, SIDES = 60, RADIUS = 50;
 const circles = new Float32Array(CIRCLES * SIDES * 2);
 gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
@@ -49,6 +50,10 @@ gl.bufferData(gl.ARRAY_BUFFER, circles.byteLength, gl.DYNAMIC_DRAW);
 gl.enableVertexAttribArray(0);
 gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
 gl.clearColor(0, 0, 0, 1);
+
+// A canvas position (CSS pixels from its top-left corner) in WebGL's clip space.
+const clipX = (x) => x / canvas.width * 2 - 1;
+const clipY = (y) => 1 - y / canvas.height * 2;
 
 const point = new Float32Array(2);
 let asked = false;
@@ -67,8 +72,8 @@ function draw() {
     const x = 60 + 120 * (c % 5), y = 60 + 110 * Math.floor(c / 5);
     for (let i = 0; i < SIDES; i++) {
       const angle = 2 * Math.PI * i / SIDES;
-      circles[2 * (c * SIDES + i)] = (x + RADIUS * Math.cos(angle)) / canvas.width * 2 - 1;
-      circles[2 * (c * SIDES + i) + 1] = 1 - (y + RADIUS * Math.sin(angle)) / canvas.height * 2;
+      circles[2 * (c * SIDES + i)] = clipX(x + RADIUS * Math.cos(angle));
+      circles[2 * (c * SIDES + i) + 1] = clipY(y + RADIUS * Math.sin(angle));
     }
   }
   gl.bufferSubData(gl.ARRAY_BUFFER, 0, circles);
@@ -82,10 +87,10 @@ function ask() {
   }
 }
 
-// Shows a point at a canvas position (CSS pixels from its top-left corner).
+// Shows a point at a canvas position.
 function show(x, y) {
-  point[0] = x / canvas.width * 2 - 1;
-  point[1] = 1 - y / canvas.height * 2;
+  point[0] = clipX(x);
+  point[1] = clipY(y);
   drawsCircles = false;
   ask();
 }

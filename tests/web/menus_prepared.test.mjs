@@ -85,16 +85,22 @@ function pointerShown() {
 // The keyboard pointer is left out, as pointerShown tells it exactly: WebKit
 // can composite its ring, a layer of its own, a shade apart in two tabs.
 async function settledPicture(tab) {
-  await tab.page.evaluate(() => { document.querySelector('.glut-keyboard-pointer').style.visibility = 'hidden'; });
-  let last = await grab(tab);
-  for (let tries = 0; tries < 10; tries++) {
-    await nextFrames(tab);
-    const next = await grab(tab);
-    if (samePixels(last, next)) return next;
-    last = next;
+  const showPointer = (visibility) => tab.page.evaluate((shown) => {
+    document.querySelector('.glut-keyboard-pointer').style.visibility = shown;
+  }, visibility);
+  await showPointer('hidden');
+  try {
+    let last = await grab(tab);
+    for (let tries = 0; tries < 10; tries++) {
+      await nextFrames(tab);
+      const next = await grab(tab);
+      if (samePixels(last, next)) return next;
+      last = next;
+    }
+    return last;
+  } finally {
+    await showPointer('');
   }
-  await tab.page.evaluate(() => { document.querySelector('.glut-keyboard-pointer').style.visibility = ''; });
-  return last;
 }
 
 const PHONE = phone(412, 915);
