@@ -10,8 +10,8 @@
 // are watched where emscripten's GLUT and the page's menus call them,
 // getWasmTableEntry. A burst of input tells only its last words, once it
 // has been quiet for QUIET ms, as does the keyboard pointer (moved by
-// glut_input.js), which is told where it comes to rest; a hidden page
-// tells nothing. The loss of the picture's WebGL context is told by #lost
+// glut_input.js), which is told where it comes to rest; an open menu
+// holds them back, and a hidden page tells nothing. The loss of the picture's WebGL context is told by #lost
 // (page.js), its return here. The menus are named and placed in the tree
 // here too (near the end).
 //
@@ -149,7 +149,15 @@
   function tell(words) {
     if (document.hidden) return;
     pending = words;
+    wait();
+  }
+
+  // While a menu is open the words wait: a screen reader is saying its
+  // entries then, and words told over them would seem to be the menu's.
+  // The menu's choice, if one is made, has the last words.
+  function wait() {
     clearTimeout(quiet);
+    if (pending === null || document.querySelector('.glut-menu')) return;
     quiet = setTimeout(function() {
       if (document.hidden || pending === null) return;
       // The same words again are a change too, or they would not be told.
@@ -205,6 +213,7 @@
     });
     if (ids.length > 0) canvas.setAttribute('aria-owns', ids.join(' '));
     else canvas.removeAttribute('aria-owns');
+    wait();  // held back while a menu is open, told once none is
   }).observe(canvas.parentElement.parentElement, {childList: true});
 
   document.addEventListener('visibilitychange', function() {

@@ -27,6 +27,8 @@ const DOCUMENT = TITLE.replace(/ {2,}/g, ' ');
 // well under the page's own wait (words.js's QUIET), and far over the
 // moment between one move and the next.
 const REST = 100;
+// Far over words.js's QUIET: held this long, a menu would have been told over.
+const HOLD = 1000;
 const HELP = /^Mouse: a left click places a shape/;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -78,7 +80,8 @@ function description(shapes) {
 
 // Records each change of the live regions in the page: { region, words,
 // rest (ms since the last input the page heard: a program's callback or
-// a move of the keyboard pointer), hidden (the page was) }.
+// a move of the keyboard pointer), hidden (the page was), menu (one was
+// open) }.
 async function recordTelling(tab) {
   await tab.page.evaluate(() => {
     window.told = [];
@@ -96,7 +99,8 @@ async function recordTelling(tab) {
     for (const region of ['said', 'lost']) {
       const element = document.getElementById(region);
       new MutationObserver(() => window.told.push({ region, words: element.textContent.replace(/\u00a0/g, ''),
-        rest: performance.now() - lastInput, hidden: document.hidden }))
+        rest: performance.now() - lastInput, hidden: document.hidden,
+        menu: document.querySelector('.glut-menu') !== null }))
         .observe(element, { childList: true, characterData: true, subtree: true });
     }
   });
@@ -242,6 +246,31 @@ for (const record of atSpi) describe(`${record.name} through AT-SPI`, () => {
     await until(words, ['Red line at 320, 240, centre.'], 'the 21st line');
     assert.deepEqual((await toldSince(tab, before21)).map((entry) => entry.words), [words], 'the 21st: told once');
   });
+
+  // A menu opened at once after Enter, and kept open for HOLD ms: nothing
+  // is told over its entries. Each row: how the menu ends, and the last
+  // words, told after it.
+  const HELD = [
+    ['Escape', [['Escape']], 'Red line placed at 320, 240, centre; 1 shape.'],
+    ['a choice', [...down(5), ['Enter']], 'Pen: red circle.'],
+  ];
+  for (const [how, keys, words] of HELD) {
+    test(`an open menu holds back what Enter did; ${how} ends it, and its words are told`, async () => {
+      const tab = await open();
+      await press(tab, 'Tab');
+      await until('Pointer at 320, 240, centre.', [], 'Tab onto the picture');
+      const from = await toldCount(tab);
+      await tab.page.keyboard.press('Enter');
+      await press(tab, 'F10', ['Shift']);
+      await tab.page.waitForSelector('.glut-menu', { timeout: BOUND });
+      await sleep(HOLD);
+      await pressAll(tab, keys);
+      await until(words, null, how);
+      const told = await toldSince(tab, from);
+      assert.ok(told.every(({ menu }) => !menu), `told while the menu was open: ${JSON.stringify(told)}`);
+      assert.equal(told[told.length - 1].words, words, 'the last words');
+    });
+  }
 
   // Each row: the key, how often, with what, and the last state's words.
   const BURSTS = [
