@@ -11,9 +11,9 @@
 // getWasmTableEntry. A burst of input tells only its last words, once it
 // has been quiet for QUIET ms, as does the keyboard pointer (moved by
 // glut_input.js), which is told where it comes to rest; an open menu
-// holds them back, and a hidden page tells nothing. The loss of the picture's WebGL context is told by #lost
-// (page.js), its return here. The menus are named and placed in the tree
-// here too (near the end).
+// holds them back, and a hidden page tells nothing. The loss of the
+// picture's WebGL context is told by #lost (page.js), its return here. The
+// menus are named and placed in the tree here too (near the end).
 //
 // It runs after glsketch.js, whose main() has run by then. Its own script,
 // not the program's: the program's weight stays the program's. A page
