@@ -111,7 +111,10 @@ async function loadFrom(browser, url, afterFrame = null) {
 async function frameCost(browser, url) {
   const tab = await openPage(browser, url);
   await choose(tab, 'Circle');
-  for (let i = 0; i < 20; i++) await clickAt(tab, circleAt(i).x, circleAt(i).y);
+  for (let i = 0; i < 20; i++) {
+    const at = circleAt(i);
+    await clickAt(tab, at.x, at.y);
+  }
   await type(tab, 'IIII');  // 40 sides to 60
   // The frame timed is the one asked for only if every click and key reached
   // the program (in WebKit the menu's right button stays down: webkit.mjs).
