@@ -207,6 +207,34 @@ function script(fn) {
   }
 }
 
+// Runs the script's text (a function's body, called with args) in the page.
+// A script that throws or rejects with anything but an object reaches the
+// driver's caller only as "Could not parse script result" (a string) or as
+// no message at all (undefined, a number): in the page, such a throw is
+// made an Error that says what was thrown. A failure names the script
+// (what): the driver's stack names no line of the test.
+async function execute(driver, body, args, what) {
+  const wrapped = `const thrown = (value) => {
+      throw value !== null && (typeof value === 'object' || typeof value === 'function') ? value
+        : new Error('the script threw ' + (typeof value === 'string' ? JSON.stringify(value) : String(value)));
+    };
+    let answer;
+    try {
+      answer = (function() {
+${body}
+      }).apply(null, arguments);
+    } catch (value) {
+      thrown(value);
+    }
+    return answer && typeof answer.then === 'function' ? answer.then(null, thrown) : answer;`;
+  try {
+    return await driver.executeScript(wrapped, ...args);
+  } catch (error) {
+    error.message += `\n  in the script: ${String(what).slice(0, 300)}`;
+    throw error;
+  }
+}
+
 class WebKitPage {
   // A page is the window (its handle) of a session's MiniBrowser.
   constructor(browser, session, window, forget) {
@@ -427,7 +455,7 @@ class WebKitPage {
   // A function, called with args; or a script's text, whose value is that
   // of the expression it is, or none when it is statements (a library).
   evaluate(fn, ...args) {
-    return this.run(() => this.driver.executeScript(script(fn), ...args));
+    return this.run(() => execute(this.driver, script(fn), args, fn));
   }
 
   async waitForFunction(fn, { timeout = BOUND, polling = 50 } = {}, ...args) {
@@ -507,8 +535,8 @@ class WebKitElement {
   }
 
   evaluate(fn, ...args) {
-    return this.page.run(() => this.page.driver.executeScript(
-      `return (${fn}).apply(null, arguments);`, this.element, ...args));
+    return this.page.run(() => execute(this.page.driver, `return (${fn}).apply(null, arguments);`,
+      [this.element, ...args], fn));
   }
 
   async $$(selector) {
