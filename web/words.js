@@ -11,9 +11,11 @@
 // getWasmTableEntry. A burst of input tells only its last words, once it
 // has been quiet for QUIET ms, as does the keyboard pointer (moved by
 // glut_input.js), which is told where it comes to rest; an open menu
-// holds them back, and a hidden page tells nothing. The loss of the
-// picture's WebGL context is told by #lost (page.js), its return here. The
-// menus are named and placed in the tree here too (near the end).
+// holds them back, and a hidden page tells nothing. The description too
+// changes once input is quiet, so the frames that answer input lay out
+// nothing but the picture. The loss of the picture's WebGL context is told
+// by #lost (page.js), its return here. The menus are named and placed in
+// the tree here too (near the end).
 //
 // It runs after glsketch.js, whose main() has run by then. Its own script,
 // not the program's: the program's weight stays the program's. A page
@@ -125,10 +127,11 @@
     last = read();
     var told = words(args, before, last);
     if (told !== null) tell(told);
-    // After the frame that shows the change: the picture comes first.
-    if (!describing) describing = requestAnimationFrame(function() { setTimeout(describe); });
+    // Once input is quiet, as the words are: a burst rewrites the list once.
+    clearTimeout(describing);
+    describing = setTimeout(describe, QUIET);
   }
-  var describing = 0;
+  var describing = 0;  // the timer that describes the picture
 
   // The contents, when they differ from what #contents shows.
   function describe() {

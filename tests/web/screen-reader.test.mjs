@@ -81,7 +81,7 @@ function description(shapes) {
 // Records each change of the live regions in the page: { region, words,
 // rest (ms since the last input the page heard: a program's callback or
 // a move of the keyboard pointer), hidden (the page was), menu (one was
-// open) }.
+// open) }; and the rest before each rewrite of the picture's description.
 async function recordTelling(tab) {
   await tab.page.evaluate(() => {
     window.told = [];
@@ -103,11 +103,15 @@ async function recordTelling(tab) {
         menu: document.querySelector('.glut-menu') !== null }))
         .observe(element, { childList: true, characterData: true, subtree: true });
     }
+    window.described = [];
+    new MutationObserver(() => window.described.push(performance.now() - lastInput))
+      .observe(document.getElementById('contents'), { childList: true, characterData: true, subtree: true });
   });
 }
 
 const toldSince = async (tab, from) => (await tab.page.evaluate(() => window.told)).slice(from);
 const toldCount = async (tab) => (await tab.page.evaluate(() => window.told.length));
+const describedSince = async (tab, from) => (await tab.page.evaluate(() => window.described)).slice(from);
 
 // ---- A session by the keyboard ---------------------------------------------
 
@@ -230,16 +234,21 @@ for (const record of atSpi) describe(`${record.name} through AT-SPI`, () => {
     await expect([main, { name: 'Color', entries: COLOUR_ENTRIES }], 'Red', 'the submenu opened');
   });
 
-  test('the 21st shape starts a new picture; a burst of shapes is told at rest, ending on the last', async () => {
+  test('the 21st shape starts a new picture; a burst of shapes is told and described at rest, ending on the last', async () => {
     const tab = await open();
     await press(tab, 'Tab');
     await until('Pointer at 320, 240, centre.', [], 'Tab onto the picture');
     const from = await toldCount(tab);
+    const describedFrom = (await describedSince(tab, 0)).length;
     await burst(tab, 'Enter', 20);
     const twenty = Array(20).fill('Red line at 320, 240, centre.');
     await until('Red line placed at 320, 240, centre; 20 shapes.', twenty, 'twenty lines in a burst');
     const told = await toldSince(tab, from);
     assert.ok(told.every(({ rest }) => rest >= REST), `told before the input rested: ${JSON.stringify(told)}`);
+    // A driver slow to type splits the burst: each part is described at its rest.
+    const described = await describedSince(tab, describedFrom);
+    assert.ok(described.length > 0 && described.every((rest) => rest >= REST),
+      `the description was rewritten before the input rested (ms of rest before each rewrite): ${JSON.stringify(described)}`);
     const before21 = await toldCount(tab);
     await press(tab, 'Enter');
     const words = 'New picture: red line placed at 320, 240, centre; 1 shape.';
