@@ -11,11 +11,10 @@
 // getWasmTableEntry. A burst of input tells only its last words, once it
 // has been quiet for QUIET ms, as does the keyboard pointer (moved by
 // glut_input.js), which is told where it comes to rest; an open menu
-// holds them back, and a hidden page tells nothing. The description too
-// changes once input is quiet, so the frames that answer input lay out
-// nothing but the picture. The loss of the picture's WebGL context is told
-// by #lost (page.js), its return here. The menus are named and placed in
-// the tree here too (near the end).
+// holds them back, and a hidden page tells nothing. The description
+// changes then too (wait()). The loss of the picture's WebGL context is
+// told by #lost (page.js), its return here. The menus are named and placed
+// in the tree here too (near the end).
 //
 // It runs after glsketch.js, whose main() has run by then. Its own script,
 // not the program's: the program's weight stays the program's. A page
@@ -36,7 +35,8 @@
   var last = read();      // the state as last read
   var described = '';     // the contents as #contents shows them
   var pending = null;     // the words to tell once input is quiet
-  var quiet = 0;          // its timer
+  var stale = false;      // #contents is behind the state last read
+  var quiet = 0;          // the timer that tells and describes
   var ended = false;      // the program has ended: its state says no more
 
   // The drawing state, through web/state.cpp's addresses (in bytes).
@@ -126,16 +126,14 @@
     var before = last;
     last = read();
     var told = words(args, before, last);
+    stale = true;
     if (told !== null) tell(told);
-    // Once input is quiet, as the words are: a burst rewrites the list once.
-    clearTimeout(describing);
-    describing = setTimeout(describe, QUIET);
+    else wait();
   }
-  var describing = 0;  // the timer that describes the picture
 
   // The contents, when they differ from what #contents shows.
   function describe() {
-    describing = 0;
+    stale = false;
     var items = last.shapes.map(function(shape) { return capital(shapeWords(shape)) + '.'; });
     var now = last.count + '|' + items.join('|');
     if (now == described) return;
@@ -150,18 +148,22 @@
 
   // Tells the words once input has been quiet: only the last of a burst.
   function tell(words) {
-    if (document.hidden) return;
-    pending = words;
+    if (!document.hidden) pending = words;
     wait();
   }
 
-  // While a menu is open the words wait: a screen reader is saying its
-  // entries then, and words told over them would seem to be the menu's.
-  // The menu's choice, if one is made, has the last words.
+  // The words and the description wait for input to be quiet, so that the
+  // frames that answer input lay out nothing but the picture, and a burst
+  // is told and described once. While a menu is open they wait for it to
+  // close: a screen reader is saying its entries then, and words told over
+  // them would seem to be the menu's (the menu's choice, if one is made,
+  // has the last words); and a change laid out under an open menu made
+  // Firefox's next choice from it wait.
   function wait() {
     clearTimeout(quiet);
-    if (pending === null || document.querySelector('.glut-menu')) return;
+    if ((pending === null && !stale) || document.querySelector('.glut-menu')) return;
     quiet = setTimeout(function() {
+      describe();
       if (document.hidden || pending === null) return;
       // The same words again are a change too, or they would not be told.
       said.textContent = pending + (said.textContent == pending ? '\u00a0' : '');
@@ -173,6 +175,7 @@
   function tellNow(words) {
     clearTimeout(quiet);
     pending = null;
+    describe();
     said.textContent = words;
   }
 

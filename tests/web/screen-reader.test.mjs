@@ -81,7 +81,7 @@ function description(shapes) {
 // Records each change of the live regions in the page: { region, words,
 // rest (ms since the last input the page heard: a program's callback or
 // a move of the keyboard pointer), hidden (the page was), menu (one was
-// open) }; and the rest before each rewrite of the picture's description.
+// open) }; and each rewrite of the picture's description: { rest, menu }.
 async function recordTelling(tab) {
   await tab.page.evaluate(() => {
     window.told = [];
@@ -104,7 +104,8 @@ async function recordTelling(tab) {
         .observe(element, { childList: true, characterData: true, subtree: true });
     }
     window.described = [];
-    new MutationObserver(() => window.described.push(performance.now() - lastInput))
+    new MutationObserver(() => window.described.push({ rest: performance.now() - lastInput,
+      menu: document.querySelector('.glut-menu') !== null }))
       .observe(document.getElementById('contents'), { childList: true, characterData: true, subtree: true });
   });
 }
@@ -247,8 +248,8 @@ for (const record of atSpi) describe(`${record.name} through AT-SPI`, () => {
     assert.ok(told.every(({ rest }) => rest >= REST), `told before the input rested: ${JSON.stringify(told)}`);
     // A driver slow to type splits the burst: each part is described at its rest.
     const described = await describedSince(tab, describedFrom);
-    assert.ok(described.length > 0 && described.every((rest) => rest >= REST),
-      `the description was rewritten before the input rested (ms of rest before each rewrite): ${JSON.stringify(described)}`);
+    assert.ok(described.length > 0 && described.every(({ rest }) => rest >= REST),
+      `the description was rewritten before the input rested: ${JSON.stringify(described)}`);
     const before21 = await toldCount(tab);
     await press(tab, 'Enter');
     const words = 'New picture: red line placed at 320, 240, centre; 1 shape.';
@@ -257,8 +258,8 @@ for (const record of atSpi) describe(`${record.name} through AT-SPI`, () => {
   });
 
   // A menu opened at once after Enter, and kept open for HOLD ms: nothing
-  // is told over its entries. Each row: how the menu ends, and the last
-  // words, told after it.
+  // is told over its entries, nor is the picture described again under it.
+  // Each row: how the menu ends, and the last words, told after it.
   const HELD = [
     ['Escape', [['Escape']], 'Red line placed at 320, 240, centre; 1 shape.'],
     ['a choice', [...down(5), ['Enter']], 'Pen: red circle.'],
@@ -269,15 +270,18 @@ for (const record of atSpi) describe(`${record.name} through AT-SPI`, () => {
       await press(tab, 'Tab');
       await until('Pointer at 320, 240, centre.', [], 'Tab onto the picture');
       const from = await toldCount(tab);
+      const describedFrom = (await describedSince(tab, 0)).length;
       await tab.page.keyboard.press('Enter');
       await press(tab, 'F10', ['Shift']);
       await tab.page.waitForSelector('.glut-menu', { timeout: BOUND });
       await sleep(HOLD);
       await pressAll(tab, keys);
-      await until(words, null, how);
+      await until(words, ['Red line at 320, 240, centre.'], how);
       const told = await toldSince(tab, from);
       assert.ok(told.every(({ menu }) => !menu), `told while the menu was open: ${JSON.stringify(told)}`);
       assert.equal(told[told.length - 1].words, words, 'the last words');
+      const described = await describedSince(tab, describedFrom);
+      assert.ok(described.every(({ menu }) => !menu), `described while the menu was open: ${JSON.stringify(described)}`);
     });
   }
 
