@@ -179,17 +179,25 @@
     said.textContent = words;
   }
 
+  // Each callback is watched by one function made for it, which passes it
+  // its arguments as they are: called through apply, every callback entered
+  // the WebAssembly by Firefox's slow path.
   var entry = getWasmTableEntry;
+  var watched = [];
   getWasmTableEntry = function(index) {
-    var callback = entry(index);
-    return function() {
+    return watched[index] || (watched[index] = watch(entry(index)));
+  };
+  function watch(callback) {
+    return function(a, b, c, d) {
+      var n = arguments.length;
+      if (n == 0) return callback();  // the display: it changes nothing
       try {
-        return callback.apply(null, arguments);
+        return n == 1 ? callback(a) : n == 2 ? callback(a, b) : n == 3 ? callback(a, b, c) : callback(a, b, c, d);
       } finally {
-        if (arguments.length > 0) heard(arguments);
+        heard(arguments);
       }
     };
-  };
+  }
 
   // The keyboard pointer, where it comes to rest, while the window has the
   // keyboard; placed again where it was (the focus back from a menu), it
