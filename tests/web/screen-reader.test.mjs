@@ -81,12 +81,17 @@ function description(shapes) {
 // Records each change of the live regions in the page: { region, words,
 // rest (ms since the last input the page heard: a program's callback or
 // a move of the keyboard pointer), hidden (the page was), menu (one was
-// open) }; and each rewrite of the picture's description: { rest, menu }.
+// open) }; and each rewrite of the picture's description: { rest, hidden,
+// menu }.
 async function recordTelling(tab) {
   await tab.page.evaluate(() => {
     window.told = [];
+    window.described = [];
     let lastInput = performance.now();
     const heard = () => { lastInput = performance.now(); };
+    const moment = () => ({ rest: performance.now() - lastInput, hidden: document.hidden,
+      menu: document.querySelector('.glut-menu') !== null });
+    const changes = { childList: true, characterData: true, subtree: true };
     const entry = getWasmTableEntry;
     getWasmTableEntry = (index) => {
       const callback = entry(index);
@@ -99,14 +104,9 @@ async function recordTelling(tab) {
     for (const region of ['said', 'lost']) {
       const element = document.getElementById(region);
       new MutationObserver(() => window.told.push({ region, words: element.textContent.replace(/\u00a0/g, ''),
-        rest: performance.now() - lastInput, hidden: document.hidden,
-        menu: document.querySelector('.glut-menu') !== null }))
-        .observe(element, { childList: true, characterData: true, subtree: true });
+        ...moment() })).observe(element, changes);
     }
-    window.described = [];
-    new MutationObserver(() => window.described.push({ rest: performance.now() - lastInput,
-      menu: document.querySelector('.glut-menu') !== null }))
-      .observe(document.getElementById('contents'), { childList: true, characterData: true, subtree: true });
+    new MutationObserver(() => window.described.push(moment())).observe(document.getElementById('contents'), changes);
   });
 }
 
