@@ -35,7 +35,7 @@
   var last = read();      // the state as last read
   var described = '';     // the contents as #contents shows them
   var pending = null;     // the words to tell once input is quiet
-  var stale = false;      // #contents is behind the state last read
+  var stale = false;      // the state was read since #contents was written
   var quiet = 0;          // the timer that tells and describes
   var ended = false;      // the program has ended: its state says no more
 
