@@ -5,8 +5,10 @@
 // the page's own requestAnimationFrame. No GLUT, no emscripten, no program.
 //
 // It answers each input that glsketch answers, as soon as that input is
-// known, with a point where the input was: a left press and a left release;
-// a touch or pen lifted; the key Enter. The keys "I" and "i" redraw the
+// known, with a point where the input was: a left press (glsketch places a
+// shape on the press, and draws nothing for the release: a second frame
+// asked for by the release kept Chromium from handing on the first); a
+// touch or pen lifted; the key Enter. The keys "I" and "i" redraw the
 // picture glsketch's page has when they are timed. Its menu is the leanest
 // that does a menu's job: the same entries, built once; put on the page by
 // Shift+F10, or by a touch or pen held for half a second (glsketch's long
@@ -135,14 +137,9 @@ menu.addEventListener('mouseup', (event) => {
 });
 menu.addEventListener('keydown', (event) => { if (event.key === 'Escape') closeMenu(); });
 
-let spent = false;  // a press that closed the menu, and so its release
+// A press that closes the menu is spent on that.
 canvas.addEventListener('mousedown', (event) => {
-  if (closeMenu()) spent = true;
-  else if (event.button === 0) show(event.offsetX, event.offsetY);
-});
-canvas.addEventListener('mouseup', (event) => {
-  if (!spent && event.button === 0) show(event.offsetX, event.offsetY);
-  spent = false;
+  if (!closeMenu() && event.button === 0) show(event.offsetX, event.offsetY);
 });
 canvas.addEventListener('contextmenu', (event) => event.preventDefault());
 
