@@ -1,8 +1,9 @@
 // What emscripten's GLUT lacks and glsketch calls: pop-up menus with
 // submenus on a mouse button, the window's title, and the end of the program;
 // and fixes to what it has: keys typed with Caps Lock, a window that a person
-// resizes, and releases of presses made outside the window. Linked into the
-// program with --js-library; glut_input.js adds touch and the keyboard.
+// resizes, releases of presses made outside the window, and a capture of the
+// mouse that costs a click. Linked into the program with --js-library;
+// glut_input.js adds touch and the keyboard.
 //
 // The "window" is the page's canvas; its parent element is the window's
 // frame, which the page lets a person resize and whose stylesheet keeps it
@@ -40,6 +41,13 @@ var LibraryGlutMenus = {
       // desktop's do, rather than stay where they may no longer fit.
       window.addEventListener('resize', GlutMenus.close);
       document.addEventListener('focusout', GlutMenus.onFocusOut);
+      // GLUT captures the mouse on each press in the window (setCapture, which
+      // Firefox alone has), so that the press's moves and release come to the
+      // window wherever they are. Its listeners are the page's, and hear
+      // them anyway; the capture only cost Firefox time, about half a
+      // millisecond of a tab's first click. Without it, Firefox sends them
+      // where the other browsers do.
+      Module['canvas'].setCapture = function() {};
       // GLUT reads the old keyCode, and so takes Caps Lock's "I" for "i": the
       // character the browser reports typed is the one to give the program.
       var getASCIIKey = GLUT.getASCIIKey;
