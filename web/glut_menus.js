@@ -44,9 +44,9 @@ var LibraryGlutMenus = {
       // GLUT captures the mouse on each press in the window (setCapture, which
       // Firefox alone has), so that the press's moves and release come to the
       // window wherever they are. Its listeners are the page's, and hear
-      // them anyway; the capture only cost Firefox time, about half a
-      // millisecond of a tab's first click. Without it, Firefox sends them
-      // where the other browsers do.
+      // them anyway; the capture only cost Firefox time, about 0.4 ms of a
+      // tab's first click. Without it, Firefox sends them where the other
+      // browsers do.
       Module['canvas'].setCapture = function() {};
       // GLUT reads the old keyCode, and so takes Caps Lock's "I" for "i": the
       // character the browser reports typed is the one to give the program.
