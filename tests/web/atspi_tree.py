@@ -8,14 +8,18 @@ when no application shows such a document.
 Run with Debian's /usr/bin/python3, whose module pyatspi is. One run reads
 the tree once: a client that reads it again and again without a main loop
 sees what has since gone (tests/web/screen_reader.mjs runs this afresh for
-each reading).
+each reading). A tree that changes as it is read (an object gone between
+asking for a parent's children and reading one of them) is no reading: this
+exits with UNSETTLED and the error, and the caller reads again.
 """
 import json
 import sys
 
 import pyatspi
+from gi.repository import GLib
 
 DEPTH = 40  # far beyond the page's; a guard against a cycle
+UNSETTLED = 75  # exit status: the tree changed as it was read (EX_TEMPFAIL)
 
 
 def node(accessible, depth):
@@ -65,4 +69,8 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except GLib.Error as error:
+        print(f"the tree changed as it was read: {error}", file=sys.stderr)
+        sys.exit(UNSETTLED)

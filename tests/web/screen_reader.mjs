@@ -24,6 +24,7 @@ import { WEBKIT_SCREEN } from './webkit.mjs';
 
 const run = promisify(execFile);
 const READER = path.join(path.dirname(fileURLToPath(import.meta.url)), 'atspi_tree.py');
+const UNSETTLED = 75;  // its exit status for a tree that changed as it was read
 // Debian's own python3, which has pyatspi, whatever python3 comes first on the PATH.
 const PYTHON = '/usr/bin/python3';
 const BUS_LAUNCHER = '/usr/libexec/at-spi-bus-launcher';
@@ -167,13 +168,18 @@ export async function startAccessibilityBus() {
     env,
     display: env.DISPLAY,
     // The tree of the document titled so, as AT-SPI shows it now, or null
-    // (atspi_tree.py has its form).
+    // (atspi_tree.py has its form). A reading that met the tree changing is
+    // made again, for up to BOUND.
     tree: async (title) => {
-      const { stdout } = await run(PYTHON, [READER, title], { env, timeout: BOUND }).catch((error) => {
-        if (/No module named 'pyatspi'/.test(error.stderr)) throw new Error(`${PYTHON} has no pyatspi: ${installHint('python3:pyatspi')}`);
-        throw error;
-      });
-      return JSON.parse(stdout);
+      for (const begun = Date.now(); ;) {
+        try {
+          return JSON.parse((await run(PYTHON, [READER, title], { env, timeout: BOUND })).stdout);
+        } catch (error) {
+          if (/No module named 'pyatspi'/.test(error.stderr)) throw new Error(`${PYTHON} has no pyatspi: ${installHint('python3:pyatspi')}`);
+          if (error.code !== UNSETTLED || Date.now() - begun > BOUND) throw error;
+        }
+        await sleep(50);
+      }
     },
     // Starts Orca on the session, with its own home and debug log: resolves
     // to { spoken(), stop() } once it listens; spoken() gives what it has
