@@ -210,9 +210,11 @@ var LibraryGlutMenus = {
           if (entry.submenu) GlutMenus.openSubmenu(item, false);
         });
       });
-      // After the window and the menus open, inside the page's main part,
-      // where assistive technology looks for it.
-      (GlutMenus.open.elements[level - 1] || Module['canvas'].parentElement).after(element);
+      // Last in the page's main part, where assistive technology looks for
+      // it, after the menus open. Not beside the window: the window's frame is
+      // an inline box, a menu there would sit on its line, and taking the menu
+      // off would lay that line and the window's contents out again.
+      Module['canvas'].parentElement.parentElement.append(element);
       GlutMenus.open.elements.push(element);
       var width = element.offsetWidth, height = element.offsetHeight;
       var screen = document.documentElement;
