@@ -14,6 +14,10 @@ set -euo pipefail
 project=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=${GLSKETCH_WINEPREFIX:-$project/build-windows/wine}
 export WINEDEBUG=-all
+# Wine's server keeps its socket and lock in a folder it makes under TMPDIR
+# and never removes: beside the prefix, they go with the build, not into /tmp.
+export TMPDIR=$WINEPREFIX.tmp
+mkdir -p "$TMPDIR"
 ready=$WINEPREFIX/glsketch-prefix-ready
 
 if [ ! -e "$ready" ]; then
