@@ -21,7 +21,6 @@ mkdir -p "$TMPDIR"
 ready=$WINEPREFIX/glsketch-prefix-ready
 
 if [ ! -e "$ready" ]; then
-    mkdir -p "$(dirname "$WINEPREFIX")"
     # Tests run in parallel: the first creates the prefix, the others wait for it.
     (
         flock 9
